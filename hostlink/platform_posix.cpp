@@ -95,10 +95,8 @@ bool enumerateAdapters(std::vector<std::string> &paths)
         if (names.size() > kMaxAdapters) names.resize(kMaxAdapters);
         for (const auto &name : names) {
             std::string path = classDir + "/" + name;
-            // Trial open of the interface: open the folder and let go at once. It touches no
-            // pipe, so the provider and its connections never notice.
-            int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd >= 0) ::close(fd);
+            // Trial open: connect and hang up at once; whether it works does not matter.
+            closePipe(connectTo(path + "/PIPE00"));
             paths.push_back(std::move(path));
         }
     } catch (const std::bad_alloc &) {
