@@ -136,11 +136,14 @@ TEST_P(CloseResets, OneOrTwoChannels)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, CloseResets,
-                         ::testing::Values(CloseCase{kUsb1, {0x00}}, CloseCase{kUsb2, {0x00, 0x10}}));
+                         ::testing::Values(CloseCase{kUsb1, {0x00}}, CloseCase{kUsb2, {0x00, 0x10}}),
+                         [](const auto &info) { return "Type" + std::to_string(info.param.type); });
 
 TEST_F(HostlinkTest, CloseOfAnIndexNeverOpenedFails)
 {
     plug();
+    // BusGate answers a close itself until the module is loaded; an open loads it.
+    EXPECT_EQ(VCI_OpenDevice(kUsb2, 5, 0), 0u);
     EXPECT_EQ(VCI_CloseDevice(kUsb2, 3), 0u);
     EXPECT_EQ(VCI_CloseDevice(kUsb2, 0), 0u);
 }

@@ -2,6 +2,7 @@
 #include "hostlink_fixture.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -129,7 +130,13 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodingCase{0x12345, true, false, 1, 0, {0x28, 0x1A, 0x09, 0x00}, 0x82},
                       EncodingCase{0x7FF, false, true, 2, 1, {0xE0, 0xFF, 0x00, 0x00}, 0x52},
                       EncodingCase{0x1FFFFFFF, true, false, 3, 1, {0xF8, 0xFF, 0xFF, 0xFF}, 0x92},
-                      EncodingCase{0, false, false, 0, 0, {0, 0, 0, 0}, 0x02}));
+                      EncodingCase{0, false, false, 0, 0, {0, 0, 0, 0}, 0x02}),
+    [](const auto &info) {
+        char name[40];
+        std::snprintf(name, sizeof name, "%s%X_SendType%u", info.param.extended ? "Ext" : "Std",
+                      info.param.id, info.param.sendType);
+        return std::string(name);
+    });
 
 TEST_F(HostlinkTest, FramesCrossTheBusWithEveryFieldIntact)
 {
@@ -487,7 +494,13 @@ INSTANTIATE_TEST_SUITE_P(Chunks, BlockWrite,
                                            BlockWriteCase{0x08, 8, {{0x08, 8}}},
                                            BlockWriteCase{0x0C, 16, {{0x0C, 4}, {0x10, 4}, {0x14, 8}}},
                                            BlockWriteCase{0x1FE, 3, {{0x1FE, 2}, {0x200, 1}}},
-                                           BlockWriteCase{0x20, 5, {{0x20, 5}}}));
+                                           BlockWriteCase{0x20, 5, {{0x20, 5}}}),
+                         [](const auto &info) {
+                             char name[40];
+                             std::snprintf(name, sizeof name, "At%04X_Count%u", info.param.address,
+                                           info.param.count);
+                             return std::string(name);
+                         });
 
 TEST_F(HostlinkTest, BlockReadFailureReportsCommandError)
 {
