@@ -86,6 +86,19 @@ TEST_F(HostlinkTest, OpenFailsWithoutAnAdapterInTheSlot)
     EXPECT_EQ(VCI_OpenDevice(kUsb2, 0, 0), 1u);
 }
 
+TEST_F(HostlinkTest, DeviceRootThatIsNotOurOwnFolderIsIgnored)
+{
+    // A symbolic link as device root could lead anywhere: nothing behind it is taken for an adapter.
+    plug();
+    const std::string link = root_ + "-link";
+    ASSERT_EQ(symlink(root_.c_str(), link.c_str()), 0);
+    setenv("HOSTLINK_DEVICE_ROOT", link.c_str(), 1);
+    EXPECT_EQ(VCI_OpenDevice(kUsb2, 0, 0), 0u);
+    setenv("HOSTLINK_DEVICE_ROOT", root_.c_str(), 1);
+    unlink(link.c_str());
+    EXPECT_EQ(VCI_OpenDevice(kUsb2, 0, 0), 1u);
+}
+
 TEST_F(HostlinkTest, SecondOpenOfAnIndexFailsInThisAndAnotherProcess)
 {
     auto &a = plug();
