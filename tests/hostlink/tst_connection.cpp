@@ -9,9 +9,9 @@ namespace {
 // Runs the open probe in a process of its own; returns its VCI_OpenDevice result.
 int openInOtherProcess(uint32_t index)
 {
+    const std::string arg = std::to_string(index); // nothing but exec between fork and exec
     const pid_t pid = fork();
     if (pid == 0) {
-        const std::string arg = std::to_string(index);
         execl(HOSTLINK_OPEN_PROBE, HOSTLINK_OPEN_PROBE, arg.c_str(), static_cast<char *>(nullptr));
         _exit(100);
     }
