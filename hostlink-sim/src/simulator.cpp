@@ -158,6 +158,7 @@ public:
         loadPercent_ = std::clamp(loadPercent, 0.0, 100.0);
         profileStart_ = Clock::now();
         pacedCredit_ = {};
+        demo_ = {}; // its schedule counts from the profile's start
         cv_.notify_all();
     }
 
@@ -771,7 +772,10 @@ private:
             if (profile_ == Profile::Demo) {
                 const double t = std::chrono::duration<double>(now - profileStart_).count();
                 for (int bus = 0; bus < buses; ++bus) {
-                    if (!busStartedLocked(bus)) continue;
+                    if (!busStartedLocked(bus)) {
+                        demo_[bus].idle(t); // a bus that comes up starts fresh, without a backlog
+                        continue;
+                    }
                     demo_[bus].due(t, [&](const BusFrame &f) { busTrafficLocked(bus, f, stamp); });
                 }
             } else {
