@@ -116,6 +116,8 @@ public:
             listeners_[pipe] = platform::listenAt(folder_ + "/" + pipeName(pipe), &error);
             if (listeners_[pipe] < 0) {
                 closeListeners();
+                for (int made = 0; made < pipe; ++made)
+                    platform::removeFile(folder_ + "/" + pipeName(made));
                 platform::removeFolder(folder_);
                 throw std::runtime_error("hostlink-sim: " + error);
             }
