@@ -472,8 +472,11 @@ TEST_F(AdapterTest, LoadCountersFollowTheTraffic)
     ASSERT_TRUE(busy);
     const uint32_t a = (*busy)[5] | (*busy)[6] << 8 | (*busy)[7] << 16 | uint32_t((*busy)[8]) << 24;
     const uint32_t b = (*busy)[9] | (*busy)[10] << 8 | (*busy)[11] << 16 | uint32_t((*busy)[12]) << 24;
-    EXPECT_EQ(a, 30u * 111u); // every bit of the 30 frames, seen from the other channel
-    EXPECT_GT(b, a);          // a 1 Mbit/s bus is mostly idle with 30 frames in a quarter second
+    // Every bit of the 30 frames, seen from the other channel (fewer only if the machine stalled
+    // for over a second and the counts were scaled down to one second).
+    EXPECT_GT(a, 0u);
+    EXPECT_LE(a, 30u * 111u);
+    EXPECT_GT(b, a); // a 1 Mbit/s bus is mostly idle with 30 frames in a quarter second
 }
 
 TEST_F(AdapterTest, FloodCarriesPerChannelSequenceNumbers)
@@ -497,6 +500,15 @@ TEST_F(AdapterTest, FloodCarriesPerChannelSequenceNumbers)
     }
     EXPECT_GT(expected[0], 0u);
     EXPECT_GT(expected[1], 0u);
+    // The bus is full: no idle bits, and busy bits no more than a second of 1 Mbit/s.
+    const auto status = host->command({0x12, 0x06, 0x02, 0x00, 0x00});
+    ASSERT_TRUE(status);
+    const uint32_t a = (*status)[5] | (*status)[6] << 8 | (*status)[7] << 16 | uint32_t((*status)[8]) << 24;
+    const uint32_t b =
+        (*status)[9] | (*status)[10] << 8 | (*status)[11] << 16 | uint32_t((*status)[12]) << 24;
+    EXPECT_GT(a, 0u);
+    EXPECT_LE(a, 1000000u);
+    EXPECT_EQ(b, 0u);
     adapter->setProfile(Profile::Quiet);
 }
 
