@@ -3,6 +3,7 @@
 
 #include <hostlinksim/simulator.h>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/stat.h>
@@ -444,6 +445,26 @@ TEST_F(AdapterTest, UnplugAfterATime)
     EXPECT_FALSE(exists(adapter->path()));
     EXPECT_TRUE(exists(other.path())); // the other adapter stays
     EXPECT_THROW(sim->plug(second), std::runtime_error);
+}
+
+TEST_F(AdapterTest, SecondProviderDoesNotTakeOverLivePipes)
+{
+    Simulator second(root.path);
+    EXPECT_THROW(second.plug(AdapterConfig{}), std::runtime_error);
+    EXPECT_TRUE(exists(adapter->path() + "/PIPE00"));
+    EXPECT_TRUE(host->command({0x12, 0x13, 0x01, 0x00}));
+
+    // Socket files nobody serves (a crashed run) are taken over.
+    sim.reset();
+    const std::string folder = root.path + "/" + kInterfaceClass + "/adapter0";
+    ASSERT_EQ(mkdir((root.path + "/" + kInterfaceClass).c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    for (const char *pipe : {"/PIPE00", "/PIPE01"})
+        close(open((folder + pipe).c_str(), O_CREAT | O_WRONLY, 0600));
+    Adapter &again = second.plug(AdapterConfig{});
+    RawHost other(again.path());
+    ASSERT_TRUE(other.connected());
+    EXPECT_TRUE(other.command({0x12, 0x13, 0x01, 0x00}));
 }
 
 TEST_F(AdapterTest, DestructionUnplugsEverything)
