@@ -23,8 +23,9 @@ uint32_t userId()
     return static_cast<uint32_t>(geteuid());
 }
 
-std::string makeFolder(const std::string &path, unsigned mode)
+std::string makeFolder(const std::string &path, unsigned mode, bool *created)
 {
+    if (created) *created = false;
     if (path.empty()) return "empty folder path";
     // Parents first; a folder that another thread or process creates meanwhile is fine.
     for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
@@ -32,8 +33,11 @@ std::string makeFolder(const std::string &path, unsigned mode)
         if (mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST)
             return "cannot create " + parent + ": " + std::strerror(errno);
     }
-    if (mkdir(path.c_str(), mode) != 0 && errno != EEXIST)
+    if (mkdir(path.c_str(), mode) == 0) {
+        if (created) *created = true;
+    } else if (errno != EEXIST) {
         return "cannot create " + path + ": " + std::strerror(errno);
+    }
     struct stat st
     {
     };
@@ -67,7 +71,19 @@ int listenAt(const std::string &path, std::string *error)
         if (error) *error = std::string("cannot create socket: ") + std::strerror(errno);
         return -1;
     }
-    unlink(path.c_str()); // a socket file left by a crashed run
+    // A socket file that nobody serves was left by a crashed run and may go; one that answers
+    // belongs to a live provider and is not taken over.
+    const int probe = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (probe >= 0) {
+        const bool served = connect(probe, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+        close(probe);
+        if (served) {
+            if (error) *error = path + " is served by another provider already";
+            close(fd);
+            return -1;
+        }
+    }
+    unlink(path.c_str());
     if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0) {
         if (error) *error = "cannot listen at " + path + ": " + std::strerror(errno);
         close(fd);

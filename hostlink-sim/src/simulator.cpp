@@ -116,6 +116,8 @@ public:
             listeners_[pipe] = platform::listenAt(folder_ + "/" + pipeName(pipe), &error);
             if (listeners_[pipe] < 0) {
                 closeListeners();
+                for (int made = 0; made < pipe; ++made)
+                    platform::removeFile(folder_ + "/" + pipeName(made));
                 platform::removeFolder(folder_);
                 throw std::runtime_error("hostlink-sim: " + error);
             }
@@ -158,6 +160,7 @@ public:
         loadPercent_ = std::clamp(loadPercent, 0.0, 100.0);
         profileStart_ = Clock::now();
         pacedCredit_ = {};
+        demo_ = {}; // its schedule counts from the profile's start
         cv_.notify_all();
     }
 
@@ -383,12 +386,15 @@ private:
             const auto now = Clock::now();
             const auto elapsed = now - c.windowStart;
             if (elapsed >= kLoadWindow || (c.loadA == 0 && c.loadB == 0)) {
+                // A = busy bits, B = idle bits. Scaled to at most one second and A capped at what
+                // the bus can carry, so that the host's A * 100 stays within 32 bits.
                 const double seconds = std::chrono::duration<double>(elapsed).count();
-                const double capacity = bitRate(c.state.btr0, c.state.btr1) * seconds;
-                const uint64_t busy = c.busBits - c.windowBits;
-                c.loadA = static_cast<uint32_t>(std::min<uint64_t>(busy, 0xFFFFFFFFu));
-                c.loadB =
-                    static_cast<uint32_t>(std::clamp(capacity - double(busy), 0.0, double(0xFFFFFFFFu)));
+                const double window = std::min(seconds, 1.0);
+                const double scale = seconds > 0 ? window / seconds : 0.0;
+                const double capacity = bitRate(c.state.btr0, c.state.btr1) * window;
+                const double busy = std::min(double(c.busBits - c.windowBits) * scale, capacity);
+                c.loadA = static_cast<uint32_t>(busy);
+                c.loadB = static_cast<uint32_t>(capacity - busy);
                 c.windowStart = now;
                 c.windowBits = c.busBits;
             }
@@ -618,8 +624,9 @@ private:
 
             std::unique_lock<std::mutex> lk(m_);
             if (stopping_) break;
-            // Read everything the host sent before looking at new connections: a command
-            // always follows the connections it needs.
+            // Read, then accept: a connection accepted now is read from in the next round, and
+            // the host connects its answer pipe before it sends a command, so the answer pipe
+            // is always known by the time a command is answered.
             for (size_t i = 0; i < watched.size(); ++i) {
                 if (!watches[5 + i].ready) continue;
                 Connection &c = *watched[i];
@@ -771,7 +778,10 @@ private:
             if (profile_ == Profile::Demo) {
                 const double t = std::chrono::duration<double>(now - profileStart_).count();
                 for (int bus = 0; bus < buses; ++bus) {
-                    if (!busStartedLocked(bus)) continue;
+                    if (!busStartedLocked(bus)) {
+                        demo_[bus].idle(t); // a bus that comes up starts fresh, without a backlog
+                        continue;
+                    }
                     demo_[bus].due(t, [&](const BusFrame &f) { busTrafficLocked(bus, f, stamp); });
                 }
             } else {
@@ -874,6 +884,7 @@ std::string defaultDeviceRoot()
 struct Simulator::Impl
 {
     std::string root;
+    bool createdRoot = false; // removed again when empty after the last adapter
     std::mutex m;
     std::map<std::string, std::unique_ptr<AdapterImpl>> adapters;
     // Adapters replaced by a new plug of the same name stay alive so references stay valid.
@@ -914,7 +925,9 @@ Adapter &Simulator::plug(const AdapterConfig &config)
         d->adapters.erase(it);
     }
 
-    std::string error = platform::makeFolder(d->root, 0700);
+    bool created = false;
+    std::string error = platform::makeFolder(d->root, 0700, &created);
+    d->createdRoot = d->createdRoot || created;
     const std::string classFolder = d->root + "/" + kInterfaceClass;
     const std::string folder = classFolder + "/" + config.name;
     if (error.empty()) error = platform::makeFolder(classFolder, 0700);
@@ -944,6 +957,7 @@ void Simulator::unplugAll()
         adapter->unplugNow();
     // The class folder goes with the last adapter; another provider's adapters keep it.
     platform::removeFolder(d->root + "/" + kInterfaceClass);
+    if (d->createdRoot) platform::removeFolder(d->root);
 }
 
 Adapter *Simulator::adapter(const std::string &name)
