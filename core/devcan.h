@@ -1,8 +1,8 @@
 #ifndef DEVCAN_H
 #define DEVCAN_H
 
-#include <QMutex>
 #include <atomic>
+#include <QMutex>
 #include <vci.h>
 
 // The analyser's one gateway to the hardware, over the fourteen VCI functions.

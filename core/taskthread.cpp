@@ -40,7 +40,8 @@ bool taskThread::sleepFor(int ms)
 {
     QDeadlineTimer deadline(ms, Qt::PreciseTimer);
     QMutexLocker lock(&m_mutex);
-    while (m_bRunning && !deadline.hasExpired()) m_wake.wait(&m_mutex, deadline);
+    while (m_bRunning && !deadline.hasExpired())
+        m_wake.wait(&m_mutex, deadline);
     return m_bRunning;
 }
 
@@ -106,7 +107,8 @@ bool taskThread::runTask(const taskObj &task, int initialCount, int tasksDone)
             if (!m_bRunning) return false; // the partly built burst is dropped
             const int idFormat = UlGlobalSet::instance().idFormat.load();
             frame.groupEndFlag = (j == frames - 1);
-            frame.tailFlag = !isCycling() && tasksDone == initialCount - 1 && k == times - 1 && j == frames - 1;
+            frame.tailFlag =
+                !isCycling() && tasksDone == initialCount - 1 && k == times - 1 && j == frames - 1;
             if (idFormat == UlGlobalSet::IdAlignLeft)
                 frame.ID = frame.ExternFlag == 1 ? aligned >> 3 : (aligned & 0xFFFF) >> 5;
             burst.push(frame);

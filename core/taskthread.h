@@ -3,8 +3,8 @@
 
 #include "taskobj.h"
 #include "uthread.h"
-#include <QWaitCondition>
 #include <atomic>
+#include <QWaitCondition>
 
 // The producer half of a channel's send pipeline: turns each repetition of each task into
 // one frame list and pushes it into the channel's pipe, keeping the pipe short.

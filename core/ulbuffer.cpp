@@ -64,7 +64,8 @@ int UlBuffer::addFrame(const VCI_CAN_OBJ *frames, int count, bool send)
         }
         if (watch && k > 0) {
             QMutexLocker lock(&m_watchMutex);
-            for (int i = 0; i < k; ++i) addWatchLocked(stored[i]);
+            for (int i = 0; i < k; ++i)
+                addWatchLocked(stored[i]);
         }
         total += k;
     }
@@ -97,7 +98,8 @@ UlCanObjWatchStr UlBuffer::getWatchFrame(int index)
         if (index < 0 || index >= m_watch.count()) return out;
         rec = m_watch.at(index);
     }
-    for (int i = 0; i < 8; ++i) out.bits.setBit(i, (rec.changes >> i) & 1);
+    for (int i = 0; i < 8; ++i)
+        out.bits.setBit(i, (rec.changes >> i) & 1);
     out.obj = analyseData(&rec.obj);
     out.obj.index = QString::number(index);
     return out;
@@ -196,7 +198,8 @@ bool UlBuffer::init(int maxCount)
     // Keep the newest frames that fit.
     UlRing<UlCanObj> kept(maxCount);
     const int n = m_list.count();
-    for (int i = qMax(0, n - maxCount); i < n; ++i) kept.append(m_list.at(i));
+    for (int i = qMax(0, n - maxCount); i < n; ++i)
+        kept.append(m_list.at(i));
     m_list = std::move(kept);
     m_count = m_list.count();
     m_maxCount = maxCount;
@@ -208,7 +211,8 @@ bool UlBuffer::init(int maxCount)
     }
     // Positions, and so the sequence numbers, stay as they were.
     UlRing<UlCanObjWatch> keptW(maxCount);
-    for (int i = 0; i < m_watch.count(); ++i) keptW.append(m_watch.at(i));
+    for (int i = 0; i < m_watch.count(); ++i)
+        keptW.append(m_watch.at(i));
     m_watch = std::move(keptW);
     m_countW = m_watch.count();
     return true;

@@ -2,10 +2,10 @@
 #define ULPIPE_H
 
 #include "candata.h"
+#include <atomic>
 #include <QMutex>
 #include <QQueue>
 #include <QWaitCondition>
-#include <atomic>
 
 // The send queue of one channel: frame lists from the task thread to the write thread.
 // The mutex is held for one queue operation only, never while calling out.

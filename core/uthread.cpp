@@ -22,7 +22,8 @@ void UThread::beginRun()
 void UThread::run()
 {
     beginRun();
-    while (m_bRunning) msleep(20);
+    while (m_bRunning)
+        msleep(20);
 }
 
 void UThread::stop()
@@ -36,7 +37,6 @@ void UThread::stop()
 bool UThread::stopAndWait(int timeoutMs)
 {
     m_bRunning = false;
-    m_armed = false;
     wakeUp();
     if (QThread::currentThread() == this) return false;
     quit();

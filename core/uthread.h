@@ -1,9 +1,9 @@
 #ifndef UTHREAD_H
 #define UTHREAD_H
 
+#include <atomic>
 #include <QMutex>
 #include <QThread>
-#include <atomic>
 
 // Base of every worker thread: a running flag that the loop tests at the top of each cycle.
 class UThread : public QThread
