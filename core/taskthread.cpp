@@ -2,7 +2,6 @@
 
 #include "ulglobalset.h"
 #include "ulpipe.h"
-#include <QDeadlineTimer>
 #include <QMutexLocker>
 
 taskThread::taskThread(unsigned long channel) : UThread(), m_channel(channel) {}
@@ -11,9 +10,11 @@ taskThread::taskThread(QObject *parent, unsigned long channel) : UThread(parent)
 
 void taskThread::setTaskQueue(taskQueue &queue)
 {
-    QMutexLocker lock(&m_mutex);
-    m_queue = queue;
-    m_wake.wakeAll();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_queue = queue;
+    }
+    wake();
 }
 
 void taskThread::clearAll()
@@ -24,25 +25,12 @@ void taskThread::clearAll()
 
 void taskThread::wakeUp()
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_wake.wakeAll();
-    }
     UlPipe::instance(static_cast<int>(m_channel)).wakeAll();
 }
 
 bool taskThread::isCycling() const
 {
     return m_page.load() != 0 && UlGlobalSet::instance().channel[m_channel & 3].sendStrategy.load() != 0;
-}
-
-bool taskThread::sleepFor(int ms)
-{
-    QDeadlineTimer deadline(ms, Qt::PreciseTimer);
-    QMutexLocker lock(&m_mutex);
-    while (m_bRunning && !deadline.hasExpired())
-        m_wake.wait(&m_mutex, deadline);
-    return m_bRunning;
 }
 
 void taskThread::run()
@@ -59,13 +47,16 @@ void taskThread::run()
     emit startSignal();
 
     while (m_bRunning) {
+        const unsigned seen = wakeSequence();
+        bool empty;
         {
             QMutexLocker lock(&m_mutex);
-            if (m_queue.isEmpty()) {
-                // Idle until setTaskQueue or a stop; the timeout only bounds a missed wake-up.
-                if (m_bRunning) m_wake.wait(&m_mutex, 100);
-                continue;
-            }
+            empty = m_queue.isEmpty();
+        }
+        if (empty) {
+            // Idle until setTaskQueue or a stop.
+            waitWake(seen, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+            continue;
         }
         for (int i = 0;; ++i) {
             taskObj task;
@@ -121,7 +112,7 @@ bool taskThread::runTask(const taskObj &task, int initialCount, int tasksDone)
             if (!m_bRunning) return false;
             pipe.waitForRoom(kPipeHighWater, 100);
         }
-        if (task.interval > 0 && !sleepFor(task.interval)) return false;
+        if (task.interval > 0 && !sleepUnlessStopped(task.interval)) return false;
     }
     return m_bRunning;
 }
