@@ -27,6 +27,7 @@ private slots:
         QVERIFY(dev.isClose());
         QVERIFY(!dev.isOpen());
         QCOMPARE(dev.maxBaudrate(0), 1);
+        QCOMPARE(dev.maxBaudrate(7), 1);
         VCI_CAN_OBJ f[1] = {};
         VCI_ERR_INFO e;
         VCI_INIT_CONFIG c = SimDevice::config();
