@@ -1,0 +1,29 @@
+#ifndef CANREADTHREAD_H
+#define CANREADTHREAD_H
+
+#include "canthread.h"
+
+// The receive thread of one channel: reads frames from the device in batches of at most 100
+// and stores them in the channel's buffer.
+class CanReadThread : public CanThread
+{
+    Q_OBJECT
+public:
+    explicit CanReadThread(unsigned long channel = 0);
+    CanReadThread(QObject *parent, unsigned long channel);
+
+    // A cycle that found no frame waits before polling again: 1 ms while frames come at least
+    // every 16 ms or so, 4 ms once the channel has gone quiet. Frames wait in the driver's
+    // queue meanwhile.
+    static constexpr int kIdleWaitUs = 1000;
+    static constexpr int kQuietWaitUs = 4000;
+    static constexpr int kQuietAfterCycles = 16;
+
+signals:
+    void recvSignal(ulong stored);
+
+protected:
+    void run() override;
+};
+
+#endif
