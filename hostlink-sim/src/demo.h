@@ -6,6 +6,7 @@
 
 #include "hostlinksim/simulator.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -26,6 +27,12 @@ public:
                 next_[i] += kPeriods[i];
             }
         }
+    }
+
+    // Nobody listens until t: nothing is owed for the time before.
+    void idle(double t)
+    {
+        for (double &next : next_) next = std::max(next, t);
     }
 
     // Message i as sent at time t (seconds); pure apart from the rolling counters.

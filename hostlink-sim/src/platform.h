@@ -18,8 +18,8 @@ uint32_t userId();
 
 // Creates the folder (and missing parents) with the given mode. An existing folder must be owned
 // by this user, so that no one else can place sockets where ours are looked for. Empty on
-// success, else a message.
-std::string makeFolder(const std::string &path, unsigned mode);
+// success, else a message; created tells whether this call made the folder itself.
+std::string makeFolder(const std::string &path, unsigned mode, bool *created = nullptr);
 // Removes an empty folder; false if it is not empty or gone.
 bool removeFolder(const std::string &path);
 void removeFile(const std::string &path);

@@ -23,8 +23,9 @@ uint32_t userId()
     return static_cast<uint32_t>(geteuid());
 }
 
-std::string makeFolder(const std::string &path, unsigned mode)
+std::string makeFolder(const std::string &path, unsigned mode, bool *created)
 {
+    if (created) *created = false;
     if (path.empty()) return "empty folder path";
     // Parents first; a folder that another thread or process creates meanwhile is fine.
     for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
@@ -32,8 +33,11 @@ std::string makeFolder(const std::string &path, unsigned mode)
         if (mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST)
             return "cannot create " + parent + ": " + std::strerror(errno);
     }
-    if (mkdir(path.c_str(), mode) != 0 && errno != EEXIST)
+    if (mkdir(path.c_str(), mode) == 0) {
+        if (created) *created = true;
+    } else if (errno != EEXIST) {
         return "cannot create " + path + ": " + std::strerror(errno);
+    }
     struct stat st
     {
     };

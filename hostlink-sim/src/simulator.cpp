@@ -158,6 +158,7 @@ public:
         loadPercent_ = std::clamp(loadPercent, 0.0, 100.0);
         profileStart_ = Clock::now();
         pacedCredit_ = {};
+        demo_ = {}; // its schedule counts from the profile's start
         cv_.notify_all();
     }
 
@@ -771,7 +772,10 @@ private:
             if (profile_ == Profile::Demo) {
                 const double t = std::chrono::duration<double>(now - profileStart_).count();
                 for (int bus = 0; bus < buses; ++bus) {
-                    if (!busStartedLocked(bus)) continue;
+                    if (!busStartedLocked(bus)) {
+                        demo_[bus].idle(t); // a bus that comes up starts fresh, without a backlog
+                        continue;
+                    }
                     demo_[bus].due(t, [&](const BusFrame &f) { busTrafficLocked(bus, f, stamp); });
                 }
             } else {
@@ -874,6 +878,7 @@ std::string defaultDeviceRoot()
 struct Simulator::Impl
 {
     std::string root;
+    bool createdRoot = false; // removed again when empty after the last adapter
     std::mutex m;
     std::map<std::string, std::unique_ptr<AdapterImpl>> adapters;
     // Adapters replaced by a new plug of the same name stay alive so references stay valid.
@@ -914,7 +919,9 @@ Adapter &Simulator::plug(const AdapterConfig &config)
         d->adapters.erase(it);
     }
 
-    std::string error = platform::makeFolder(d->root, 0700);
+    bool created = false;
+    std::string error = platform::makeFolder(d->root, 0700, &created);
+    d->createdRoot = d->createdRoot || created;
     const std::string classFolder = d->root + "/" + kInterfaceClass;
     const std::string folder = classFolder + "/" + config.name;
     if (error.empty()) error = platform::makeFolder(classFolder, 0700);
@@ -944,6 +951,7 @@ void Simulator::unplugAll()
         adapter->unplugNow();
     // The class folder goes with the last adapter; another provider's adapters keep it.
     platform::removeFolder(d->root + "/" + kInterfaceClass);
+    if (d->createdRoot) platform::removeFolder(d->root);
 }
 
 Adapter *Simulator::adapter(const std::string &name)
