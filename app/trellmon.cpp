@@ -59,6 +59,14 @@ Trellmon::Trellmon(QWidget *parent, Qt::WindowFlags flags)
 
 Trellmon::~Trellmon()
 {
+    // Normally closeEvent has closed the device; a window destroyed without closing must
+    // not leave receive threads running on an open device.
+    if (DevCan::instance().isOpen()) {
+        for (QMdiSubWindow *sub : m_mdiArea->subWindowList()) {
+            if (auto *child = qobject_cast<UiMdiChildCanGen *>(sub->widget())) child->onStop();
+        }
+        DevCan::instance().closeDevice();
+    }
     QApplication::removeTranslator(&m_translator);
     delete UlNameMapping::getSingleton();
     delete ui;
