@@ -108,7 +108,10 @@ void UiMdiChildCanGen::stopReceiving()
 {
     // Waits for a receive cycle in progress, so that no VCI call of this channel is
     // still running when the channel is reset or the device closed.
-    m_readThread->stopAndWait();
+    // A stop that lands before the thread has begun its loop can be overtaken by the
+    // thread's own start-up, so ask again until it has ended.
+    while (!m_readThread->stopAndWait(200)) {
+    }
 }
 
 void UiMdiChildCanGen::onStop()
