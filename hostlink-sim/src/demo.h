@@ -32,7 +32,8 @@ public:
     // Nobody listens until t: nothing is owed for the time before.
     void idle(double t)
     {
-        for (double &next : next_) next = std::max(next, t);
+        for (double &next : next_)
+            next = std::max(next, t);
     }
 
     // Message i as sent at time t (seconds); pure apart from the rolling counters.

@@ -71,7 +71,19 @@ int listenAt(const std::string &path, std::string *error)
         if (error) *error = std::string("cannot create socket: ") + std::strerror(errno);
         return -1;
     }
-    unlink(path.c_str()); // a socket file left by a crashed run
+    // A socket file that nobody serves was left by a crashed run and may go; one that answers
+    // belongs to a live provider and is not taken over.
+    const int probe = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (probe >= 0) {
+        const bool served = connect(probe, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+        close(probe);
+        if (served) {
+            if (error) *error = path + " is served by another provider already";
+            close(fd);
+            return -1;
+        }
+    }
+    unlink(path.c_str());
     if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0) {
         if (error) *error = "cannot listen at " + path + ": " + std::strerror(errno);
         close(fd);

@@ -116,6 +116,8 @@ public:
             listeners_[pipe] = platform::listenAt(folder_ + "/" + pipeName(pipe), &error);
             if (listeners_[pipe] < 0) {
                 closeListeners();
+                for (int made = 0; made < pipe; ++made)
+                    platform::removeFile(folder_ + "/" + pipeName(made));
                 platform::removeFolder(folder_);
                 throw std::runtime_error("hostlink-sim: " + error);
             }
@@ -384,12 +386,15 @@ private:
             const auto now = Clock::now();
             const auto elapsed = now - c.windowStart;
             if (elapsed >= kLoadWindow || (c.loadA == 0 && c.loadB == 0)) {
+                // A = busy bits, B = idle bits. Scaled to at most one second and A capped at what
+                // the bus can carry, so that the host's A * 100 stays within 32 bits.
                 const double seconds = std::chrono::duration<double>(elapsed).count();
-                const double capacity = bitRate(c.state.btr0, c.state.btr1) * seconds;
-                const uint64_t busy = c.busBits - c.windowBits;
-                c.loadA = static_cast<uint32_t>(std::min<uint64_t>(busy, 0xFFFFFFFFu));
-                c.loadB =
-                    static_cast<uint32_t>(std::clamp(capacity - double(busy), 0.0, double(0xFFFFFFFFu)));
+                const double window = std::min(seconds, 1.0);
+                const double scale = seconds > 0 ? window / seconds : 0.0;
+                const double capacity = bitRate(c.state.btr0, c.state.btr1) * window;
+                const double busy = std::min(double(c.busBits - c.windowBits) * scale, capacity);
+                c.loadA = static_cast<uint32_t>(busy);
+                c.loadB = static_cast<uint32_t>(capacity - busy);
                 c.windowStart = now;
                 c.windowBits = c.busBits;
             }
@@ -619,8 +624,9 @@ private:
 
             std::unique_lock<std::mutex> lk(m_);
             if (stopping_) break;
-            // Read everything the host sent before looking at new connections: a command
-            // always follows the connections it needs.
+            // Read, then accept: a connection accepted now is read from in the next round, and
+            // the host connects its answer pipe before it sends a command, so the answer pipe
+            // is always known by the time a command is answered.
             for (size_t i = 0; i < watched.size(); ++i) {
                 if (!watches[5 + i].ready) continue;
                 Connection &c = *watched[i];

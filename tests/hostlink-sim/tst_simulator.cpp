@@ -3,6 +3,7 @@
 
 #include <hostlinksim/simulator.h>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/stat.h>
@@ -446,6 +447,26 @@ TEST_F(AdapterTest, UnplugAfterATime)
     EXPECT_THROW(sim->plug(second), std::runtime_error);
 }
 
+TEST_F(AdapterTest, SecondProviderDoesNotTakeOverLivePipes)
+{
+    Simulator second(root.path);
+    EXPECT_THROW(second.plug(AdapterConfig{}), std::runtime_error);
+    EXPECT_TRUE(exists(adapter->path() + "/PIPE00"));
+    EXPECT_TRUE(host->command({0x12, 0x13, 0x01, 0x00}));
+
+    // Socket files nobody serves (a crashed run) are taken over.
+    sim.reset();
+    const std::string folder = root.path + "/" + kInterfaceClass + "/adapter0";
+    ASSERT_EQ(mkdir((root.path + "/" + kInterfaceClass).c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    for (const char *pipe : {"/PIPE00", "/PIPE01"})
+        close(open((folder + pipe).c_str(), O_CREAT | O_WRONLY, 0600));
+    Adapter &again = second.plug(AdapterConfig{});
+    RawHost other(again.path());
+    ASSERT_TRUE(other.connected());
+    EXPECT_TRUE(other.command({0x12, 0x13, 0x01, 0x00}));
+}
+
 TEST_F(AdapterTest, DestructionUnplugsEverything)
 {
     AdapterConfig second;
@@ -472,8 +493,11 @@ TEST_F(AdapterTest, LoadCountersFollowTheTraffic)
     ASSERT_TRUE(busy);
     const uint32_t a = (*busy)[5] | (*busy)[6] << 8 | (*busy)[7] << 16 | uint32_t((*busy)[8]) << 24;
     const uint32_t b = (*busy)[9] | (*busy)[10] << 8 | (*busy)[11] << 16 | uint32_t((*busy)[12]) << 24;
-    EXPECT_EQ(a, 30u * 111u); // every bit of the 30 frames, seen from the other channel
-    EXPECT_GT(b, a);          // a 1 Mbit/s bus is mostly idle with 30 frames in a quarter second
+    // Every bit of the 30 frames, seen from the other channel (fewer only if the machine stalled
+    // for over a second and the counts were scaled down to one second).
+    EXPECT_GT(a, 0u);
+    EXPECT_LE(a, 30u * 111u);
+    EXPECT_GT(b, a); // a 1 Mbit/s bus is mostly idle with 30 frames in a quarter second
 }
 
 TEST_F(AdapterTest, FloodCarriesPerChannelSequenceNumbers)
@@ -497,6 +521,15 @@ TEST_F(AdapterTest, FloodCarriesPerChannelSequenceNumbers)
     }
     EXPECT_GT(expected[0], 0u);
     EXPECT_GT(expected[1], 0u);
+    // The bus is full: no idle bits, and busy bits no more than a second of 1 Mbit/s.
+    const auto status = host->command({0x12, 0x06, 0x02, 0x00, 0x00});
+    ASSERT_TRUE(status);
+    const uint32_t a = (*status)[5] | (*status)[6] << 8 | (*status)[7] << 16 | uint32_t((*status)[8]) << 24;
+    const uint32_t b =
+        (*status)[9] | (*status)[10] << 8 | (*status)[11] << 16 | uint32_t((*status)[12]) << 24;
+    EXPECT_GT(a, 0u);
+    EXPECT_LE(a, 1000000u);
+    EXPECT_EQ(b, 0u);
     adapter->setProfile(Profile::Quiet);
 }
 
