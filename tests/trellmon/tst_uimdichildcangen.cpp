@@ -208,6 +208,17 @@ private slots:
         QCOMPARE(headerText(4), QStringLiteral("Id(Align Left)"));
         UlGlobalSet::instance().idFormat = UlGlobalSet::IdAlignRight;
         emit window.idFormatChangedSignal();
+
+        // A new window of the channel shows the settings the channel has now.
+        tool(window, "actDec")->trigger();
+        tool(window, "actComparativeTime")->trigger();
+        tool(window, "actHideSendFrame")->trigger();
+        UiMdiChildCanGen next(nullptr, 0);
+        QVERIFY(tool(next, "actDec")->isChecked());
+        QVERIFY(tool(next, "actComparativeTime")->isChecked());
+        QVERIFY(tool(next, "actHideSendFrame")->isChecked());
+        QCOMPARE(next.frameTable()->horizontalHeaderItem(8)->text(), QStringLiteral("Data(DEC)"));
+        tool(next, "actShowSendFrame")->trigger();
     }
 
     void closingStopsTheChannelAndResetsItsBuffer()

@@ -55,6 +55,11 @@ UiMdiChildCanGen::UiMdiChildCanGen(QWidget *parent, int channel) : UiMdiChild(pa
     connect(this, &UiMdiChildCanGen::manualScrollSignal, m_list, &UiCanObjListWidget::onManualScroll);
     connect(this, &UiMdiChildCanGen::autoScrollSignal, m_list, &UiCanObjListWidget::onAutoScroll);
 
+    // The channel's display settings outlive its window (close and open again): show them.
+    const UlChannelOptions &options = UlGlobalSet::instance().channel[channel];
+    m_tools->showSettings(options.timeMode.load() == 1, options.numberBase.load() == 0,
+                          UlBuffer::instance(channel).getHideSendFrame());
+
     onStart();
     updateTitle();
 }
