@@ -38,7 +38,7 @@ template <typename T> T *child(QWidget &page, const char *name)
 
 void setLeftAligned(bool left)
 {
-    UlGlobalSet::instance()->idFormat = left ? 1 : 0;
+    UlGlobalSet::instance().idFormat = left ? UlGlobalSet::IdAlignLeft : UlGlobalSet::IdAlignRight;
 }
 
 } // namespace

@@ -36,7 +36,7 @@ void watch(Page &page, Sent &sent)
 
 void setLeftAligned(bool left)
 {
-    UlGlobalSet::instance()->idFormat = left ? 1 : 0;
+    UlGlobalSet::instance().idFormat = left ? UlGlobalSet::IdAlignLeft : UlGlobalSet::IdAlignRight;
 }
 
 QString cell(Page &page, int row, int column)
@@ -412,7 +412,7 @@ void TestUiTabSendTaskPage::moveAndDelete()
 
 void TestUiTabSendTaskPage::strategy()
 {
-    UlGlobalSet::instance()->channels[1].sendStrategy = 0;
+    UlGlobalSet::instance().channel[1].sendStrategy = 0;
     Page page(nullptr, 1);
     QCOMPARE(sendStrategy(1), 1);
 
@@ -434,7 +434,7 @@ void TestUiTabSendTaskPage::strategy()
     actions[1]->trigger();
     QCOMPARE(sendStrategy(1), 1);
     // Other channels keep their own strategy.
-    QCOMPARE(UlGlobalSet::instance()->channels[2].sendStrategy, 0);
+    QCOMPARE(UlGlobalSet::instance().channel[2].sendStrategy, 0);
 }
 
 QTEST_MAIN(TestUiTabSendTaskPage)

@@ -53,20 +53,20 @@ SendTask fromTaskObj(const taskObj &obj)
 
 bool idFormatLeftAligned()
 {
-    return UlGlobalSet::instance()->idFormat == 1;
+    return UlGlobalSet::instance().idFormat == UlGlobalSet::IdAlignLeft;
 }
 
 int sendStrategy(int channel)
 {
-    return UlGlobalSet::instance()->channels[channel].sendStrategy;
+    return UlGlobalSet::instance().channel[channel].sendStrategy;
 }
 
 void setSendStrategy(int channel, int strategy)
 {
-    UlGlobalSet::instance()->channels[channel].sendStrategy = strategy;
+    UlGlobalSet::instance().channel[channel].sendStrategy = strategy;
 }
 
 void setTaskRunning(int channel, bool running)
 {
-    UlGlobalSet::instance()->channels[channel].taskRunning = running;
+    UlGlobalSet::instance().channel[channel].taskRunning = running;
 }

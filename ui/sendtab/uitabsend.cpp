@@ -10,7 +10,7 @@
 
 namespace {
 // How long a new send waits for a thread that was told to stop but has not left its loop yet.
-const unsigned long kStopWaitMs = 2000;
+const int kStopWaitMs = 2000;
 } // namespace
 
 UiTabSend::UiTabSend(QWidget *parent, int channel)
@@ -49,9 +49,9 @@ UiTabSend::UiTabSend(QWidget *parent, int channel)
 UiTabSend::~UiTabSend()
 {
     onStop();
-    // A running QThread must not be destroyed; both loops test their flag every cycle.
-    m_writeThread->wait();
-    m_taskThread->wait();
+    // A running QThread must not be destroyed; the stop wakes both threads at once.
+    m_writeThread->stopAndWait();
+    m_taskThread->stopAndWait();
     delete m_writeThread;
     delete m_taskThread;
 }
@@ -67,13 +67,12 @@ void UiTabSend::onStart(taskQueue queue)
 {
     const int pageNo = currentIndex();
 
-    // A thread stopped a moment ago may not have left its loop yet; starting it again only
-    // works once it has.
-    if (m_writeStopping && m_writeThread->isRunning()) m_writeThread->wait(kStopWaitMs);
+    // A thread stopped a moment ago may not have left its loop yet; it can only be started
+    // again once it has, or the new send would be lost with it.
+    if (m_writeThread->isRunning() && !m_writeThread->isRunFlagSet()) m_writeThread->stopAndWait(kStopWaitMs);
     if (!m_writeThread->isRunning()) m_writeThread->start();
-    m_writeStopping = false;
 
-    if (m_taskThread->isRunning() && m_taskThread->getPage() == -1) m_taskThread->wait(kStopWaitMs);
+    if (m_taskThread->isRunning() && !m_taskThread->isRunFlagSet()) m_taskThread->stopAndWait(kStopWaitMs);
     m_taskThread->setTaskQueue(queue);
     if (!m_taskThread->isRunning()) {
         // Before the start, so the thread never sees the page of an earlier run.
@@ -86,7 +85,6 @@ void UiTabSend::onStop()
 {
     const int index = currentIndex();
     m_writeThread->stop();
-    m_writeStopping = true;
     m_taskThread->clearAll();
     m_taskThread->stop();
     m_taskThread->setPage(-1);

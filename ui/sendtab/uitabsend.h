@@ -52,8 +52,6 @@ private:
     taskThread *m_taskThread;
     CanWriteThread *m_writeThread;
     int m_channel;
-    // Set by onStop: the write thread may still be leaving its loop.
-    bool m_writeStopping = false;
 };
 
 #endif
