@@ -5,6 +5,7 @@
 #include "taskthread.h"
 #include "uitabsendbasepage.h"
 #include "uitabsendtaskpage.h"
+#include "ulpipe.h"
 
 #include <QCloseEvent>
 
@@ -70,9 +71,13 @@ void UiTabSend::onStart(taskQueue queue)
     // A thread stopped a moment ago may not have left its loop yet; it can only be started
     // again once it has, or the new send would be lost with it.
     if (m_writeThread->isRunning() && !m_writeThread->isRunFlagSet()) m_writeThread->stopAndWait(kStopWaitMs);
+    if (m_taskThread->isRunning() && !m_taskThread->isRunFlagSet()) m_taskThread->stopAndWait(kStopWaitMs);
+
+    // Entries a stopped send left in the pipe must not go out ahead of the new run: the write
+    // thread starts first and would send them before the task thread empties the pipe.
+    if (!m_taskThread->isRunning()) UlPipe::instance(m_channel).clear();
     if (!m_writeThread->isRunning()) m_writeThread->start();
 
-    if (m_taskThread->isRunning() && !m_taskThread->isRunFlagSet()) m_taskThread->stopAndWait(kStopWaitMs);
     m_taskThread->setTaskQueue(queue);
     if (!m_taskThread->isRunning()) {
         // Before the start, so the thread never sees the page of an earlier run.
