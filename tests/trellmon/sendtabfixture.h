@@ -1,5 +1,5 @@
-// For the send tab's tests: settings in a private folder, and a two-channel adapter emulated
-// in-process whose channels share one bus, opened and started through the real device path.
+// For the send tab's tests: a two-channel adapter emulated in-process whose channels share one
+// bus, in a fresh device root, opened and started through the real device path.
 #ifndef SENDTABFIXTURE_H
 #define SENDTABFIXTURE_H
 
@@ -11,16 +11,6 @@
 #include <QtTest>
 
 #include <memory>
-
-// Settings must never come from or go to the user's real configuration.
-class SendTabSettings
-{
-public:
-    SendTabSettings() { qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8()); }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 class SendTabBus
 {

@@ -1,7 +1,9 @@
 // How typed data and identifiers become frame bytes, shared by both send pages and the task file.
-#include "sendtext.h"
+#include "sendtab/sendtext.h"
 
 #include <QtTest>
+
+#include "testsupport.h"
 
 class TestSendText : public QObject
 {
@@ -65,5 +67,5 @@ void TestSendText::idHelpers()
     QCOMPARE(sendIdToText(0x7ff, true), QStringLiteral("000007ff"));
 }
 
-QTEST_GUILESS_MAIN(TestSendText)
+TRELLMON_TEST_MAIN(TestSendText)
 #include "tst_sendtext.moc"

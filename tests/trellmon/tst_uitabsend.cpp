@@ -1,10 +1,11 @@
 // The send tab on the real device path: frames sent from its pages arrive on the other channel
 // of the emulated adapter, and the buttons follow what is running.
+#include "sendtab/sendtask.h"
+#include "sendtab/uitabsend.h"
+#include "sendtab/uitabsendbasepage.h"
+#include "sendtab/uitabsendtaskpage.h"
 #include "sendtabfixture.h"
-#include "sendtask.h"
-#include "uitabsend.h"
-#include "uitabsendbasepage.h"
-#include "uitabsendtaskpage.h"
+#include "testsupport.h"
 #include "ulglobalset.h"
 
 #include <QComboBox>
@@ -90,7 +91,6 @@ private slots:
     void vanishingAdapterFailsTheSend();
 
 private:
-    SendTabSettings m_settings;
     SendTabBus *m_bus = nullptr;
 };
 
@@ -334,5 +334,5 @@ void TestUiTabSend::vanishingAdapterFailsTheSend()
     QTRY_COMPARE_WITH_TIMEOUT(stopButton(task)->isEnabled(), false, kTimeout);
 }
 
-QTEST_MAIN(TestUiTabSend)
+TRELLMON_TEST_MAIN(TestUiTabSend)
 #include "tst_uitabsend.moc"

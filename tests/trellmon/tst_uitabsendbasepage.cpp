@@ -1,8 +1,8 @@
 // The base page's form: what task it builds from the fields and how it rewrites them.
 #include "canobj.h"
-#include "sendtask.h"
-#include "sendtext.h"
-#include "uitabsendbasepage.h"
+#include "sendtab/sendtask.h"
+#include "sendtab/sendtext.h"
+#include "sendtab/uitabsendbasepage.h"
 #include "ulglobalset.h"
 
 #include <QComboBox>
@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
+
+#include "testsupport.h"
 
 namespace {
 
@@ -287,5 +289,5 @@ void TestUiTabSendBasePage::identifierTakesHexDigitsOnly()
     QCOMPARE(id->text(), QStringLiteral("A1b2"));
 }
 
-QTEST_MAIN(TestUiTabSendBasePage)
+TRELLMON_TEST_MAIN(TestUiTabSendBasePage)
 #include "tst_uitabsendbasepage.moc"

@@ -1,7 +1,7 @@
 // The task page: its rows, the cell editors, sending the list and the identifier format.
-#include "sendtask.h"
-#include "uctabsendtaskdelegate.h"
-#include "uitabsendtaskpage.h"
+#include "sendtab/sendtask.h"
+#include "sendtab/uctabsendtaskdelegate.h"
+#include "sendtab/uitabsendtaskpage.h"
 #include "ulglobalset.h"
 #include "ulnamemapping.h"
 
@@ -13,6 +13,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
+
+#include "testsupport.h"
 
 namespace {
 
@@ -437,5 +439,5 @@ void TestUiTabSendTaskPage::strategy()
     QCOMPARE(UlGlobalSet::instance().channel[2].sendStrategy, 0);
 }
 
-QTEST_MAIN(TestUiTabSendTaskPage)
+TRELLMON_TEST_MAIN(TestUiTabSendTaskPage)
 #include "tst_uitabsendtaskpage.moc"

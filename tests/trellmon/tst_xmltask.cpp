@@ -1,12 +1,14 @@
 // Task files: what the writer puts in them and what the reader makes of them.
-#include "sendtask.h"
-#include "uitabsendtaskpage.h"
-#include "xmltaskreader.h"
-#include "xmltaskwriter.h"
+#include "sendtab/sendtask.h"
+#include "sendtab/uitabsendtaskpage.h"
+#include "taskfile/xmltaskreader.h"
+#include "taskfile/xmltaskwriter.h"
 
 #include <QBuffer>
 #include <QTableWidget>
 #include <QtTest>
+
+#include "testsupport.h"
 
 namespace {
 
@@ -320,5 +322,5 @@ void TestXmlTask::taskObjCountsAnywhereBelowTheRoot()
     QCOMPARE(empty.table()->rowCount(), 0);
 }
 
-QTEST_MAIN(TestXmlTask)
+TRELLMON_TEST_MAIN(TestXmlTask)
 #include "tst_xmltask.moc"

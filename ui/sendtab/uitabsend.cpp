@@ -10,7 +10,7 @@
 #include <QCloseEvent>
 
 namespace {
-// How long a new send waits for a thread that was told to stop but has not left its loop yet.
+// How long a stop waits for a thread to leave its loop (a transmit waiting for the adapter).
 const int kStopWaitMs = 2000;
 } // namespace
 
@@ -89,9 +89,11 @@ void UiTabSend::onStart(taskQueue queue)
 void UiTabSend::onStop()
 {
     const int index = currentIndex();
-    m_writeThread->stop();
+    // Waits for both loops to leave, so no transmit of this channel is in flight when the
+    // channel is reset or the device closed; the stop wakes them from every wait.
+    m_writeThread->stopAndWait(kStopWaitMs);
     m_taskThread->clearAll();
-    m_taskThread->stop();
+    m_taskThread->stopAndWait(kStopWaitMs);
     m_taskThread->setPage(-1);
     if (UiTabSendPage *current = page(index)) current->onActive();
 }

@@ -3,13 +3,13 @@
 #include "devcan.h"
 #include "sendtask.h"
 #include "sendtext.h"
+#include "taskfile/xmltaskreader.h"
+#include "taskfile/xmltaskwriter.h"
 #include "uctabsendtaskdelegate.h"
 #include "ui_uitabsendtaskpage.h"
-#include "xmltaskreader.h"
-#include "xmltaskwriter.h"
 
-#include "uifiledialog.h"
-#include "uimessagebox.h"
+#include "common/uifiledialog.h"
+#include "common/uimessagebox.h"
 
 #include <QActionGroup>
 #include <QEvent>
@@ -370,7 +370,7 @@ void UiTabSendTaskPage::saveTasks()
     QFile file(name);
     if (!file.open(QFile::WriteOnly | QFile::Text)) {
         UiMessageBox::warning(this, tr("Warning"),
-                              tr("Cannot write file %1:\n%2.").arg(name, file.errorString()));
+                              tr("Cannot write file %1:\n%2.").arg(name, file.errorString()), tr("Ok"));
         return;
     }
     xmlTaskWriter writer(table);
@@ -385,13 +385,13 @@ void UiTabSendTaskPage::loadTasks()
     QFile file(name);
     if (!file.open(QFile::ReadOnly | QFile::Text)) {
         UiMessageBox::warning(this, tr("Warning"),
-                              tr("Cannot read file %1:\n%2.").arg(name, file.errorString()));
+                              tr("Cannot read file %1:\n%2.").arg(name, file.errorString()), tr("Ok"));
         return;
     }
     xmlTaskReader reader(this);
     if (!reader.readFile(&file))
         UiMessageBox::warning(this, tr("Warning"),
-                              tr("Parse error in file %1:\n\n%2").arg(name, reader.errorString()));
+                              tr("Parse error in file %1:\n\n%2").arg(name, reader.errorString()), tr("Ok"));
 }
 
 void UiTabSendTaskPage::changeEvent(QEvent *event)

@@ -1,8 +1,8 @@
 #include "xmltaskreader.h"
 
-#include "sendtask.h"
-#include "sendtext.h"
-#include "uitabsendtaskpage.h"
+#include "sendtab/sendtask.h"
+#include "sendtab/sendtext.h"
+#include "sendtab/uitabsendtaskpage.h"
 
 xmlTaskReader::xmlTaskReader(UiTabSendTaskPage *page) : m_page(page) {}
 

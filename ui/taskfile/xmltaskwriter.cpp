@@ -1,7 +1,7 @@
 #include "xmltaskwriter.h"
 
-#include "sendtext.h"
-#include "uitabsendtaskpage.h"
+#include "sendtab/sendtext.h"
+#include "sendtab/uitabsendtaskpage.h"
 
 #include <QTableWidget>
 
