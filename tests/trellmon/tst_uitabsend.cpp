@@ -1,5 +1,8 @@
 // The send tab on the real device path: frames sent from its pages arrive on the other channel
 // of the emulated adapter, and the buttons follow what is running.
+#include "channel/uimdichildcangen.h"
+#include "channel/uimdichildtools.h"
+#include "framelist/uicanobjlistwidget.h"
 #include "sendtab/sendtask.h"
 #include "sendtab/uitabsend.h"
 #include "sendtab/uitabsendbasepage.h"
@@ -12,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTableWidget>
 
 namespace {
@@ -89,6 +93,7 @@ private slots:
     void stoppedSendLeavesNothingForTheNext();
     void rangeMessageIsForwarded();
     void vanishingAdapterFailsTheSend();
+    void channelWindowCountsAndReports();
 
 private:
     SendTabBus *m_bus = nullptr;
@@ -332,6 +337,70 @@ void TestUiTabSend::vanishingAdapterFailsTheSend()
     m_bus->adapter().unplugAfter(std::chrono::milliseconds(0));
     QTRY_COMPARE_WITH_TIMEOUT(counts.errors, 1, kTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(stopButton(task)->isEnabled(), false, kTimeout);
+}
+
+void TestUiTabSend::channelWindowCountsAndReports()
+{
+    MessageLog messages;
+    UiMdiChildCanGen window(nullptr, 0); // starts channel 0 itself
+    QVERIFY(DevCan::instance().StartCAN(1) == 1);
+    m_bus->received();
+    UiTabSend *tab = window.sendTab();
+    QVERIFY(tab);
+    QCOMPARE(window.splitter()->indexOf(window.frameTable()), 0);
+    QCOMPARE(window.splitter()->indexOf(tab), 1);
+    QWidget *base = tab->basePage();
+    QCOMPARE(buttons(base), QStringLiteral("ED"));
+
+    child<QSpinBox>(base, "m_ctrlFrames")->setValue(3);
+    child<QSpinBox>(base, "m_ctrlSendTimes")->setValue(2);
+    sendButton(base)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window.sendFrames() == 6 && buttons(base) == "ED", kTimeout);
+    QVERIFY(window.usedTime() >= 0.0);
+
+    child<QLineEdit>(base, "m_ctrlId")->setText("800");
+    sendButton(base)->click();
+    QCOMPARE(messages.entries.size(), 1);
+    QCOMPARE(messages.entries[0].icon, QMessageBox::Critical);
+    QCOMPARE(messages.entries[0].title, QStringLiteral("Error"));
+    QVERIFY(messages.entries[0].text.startsWith("Frame ID exceeded."));
+
+    // The identifier format reaches the task page through the window.
+    SendTask row;
+    row.id = 0x7ff;
+    tab->taskPage()->addTask(toTaskObj(row));
+    QTableWidgetItem *id = tab->taskPage()->table()->item(0, UiTabSendTaskPage::ColId);
+    UlGlobalSet::instance().idFormat = UlGlobalSet::IdAlignLeft;
+    emit window.idFormatChangedSignal();
+    QCOMPARE(id->text(), QStringLiteral("ffe0"));
+    UlGlobalSet::instance().idFormat = UlGlobalSet::IdAlignRight;
+    emit window.idFormatChangedSignal();
+    QCOMPARE(id->text(), QStringLiteral("07ff"));
+
+    // Stopping the channel stops a running send and leaves nothing to press.
+    child<QLineEdit>(base, "m_ctrlId")->setText("123");
+    child<QSpinBox>(base, "m_ctrlSendTimes")->setValue(100000);
+    child<QSpinBox>(base, "m_ctrlInterval")->setValue(5);
+    sendButton(base)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(buttons(base), QStringLiteral("DE"), kTimeout);
+    emit window.tools()->channelStopSignal();
+    QVERIFY(!DevCan::instance().isStarted(0));
+    QCOMPARE(buttons(base), QStringLiteral("DD"));
+    QVERIFY(!UlGlobalSet::instance().channel[0].taskRunning);
+    QTest::qWait(100); // counts the thread reported before it stopped
+    const ulong sent = window.sendFrames();
+    QTest::qWait(300);
+    QCOMPARE(window.sendFrames(), sent);
+
+    emit window.tools()->channelStartSignal();
+    QCOMPARE(buttons(base), QStringLiteral("ED"));
+
+    // A failed transmit shows its message and ends the send.
+    sendButton(base)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window.sendFrames() > sent, kTimeout);
+    m_bus->adapter().unplugAfter(std::chrono::milliseconds(0));
+    QTRY_VERIFY_WITH_TIMEOUT(messages.texts().contains("Send failed."), kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(stopButton(base)->isEnabled(), false, kTimeout);
 }
 
 TRELLMON_TEST_MAIN(TestUiTabSend)

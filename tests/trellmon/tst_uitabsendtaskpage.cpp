@@ -1,6 +1,8 @@
 // The task page: its rows, the cell editors, sending the list and the identifier format.
 #include "sendtab/sendtask.h"
 #include "sendtab/uctabsendtaskdelegate.h"
+#include "sendtab/uitabsend.h"
+#include "sendtab/uitabsendbasepage.h"
 #include "sendtab/uitabsendtaskpage.h"
 #include "ulglobalset.h"
 #include "ulnamemapping.h"
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTranslator>
 #include <QtTest>
 
 #include "testsupport.h"
@@ -107,6 +110,7 @@ private slots:
     void identifierFormatConversion();
     void moveAndDelete();
     void strategy();
+    void followsTheLanguage();
 };
 
 void TestUiTabSendTaskPage::defaultRow()
@@ -437,6 +441,36 @@ void TestUiTabSendTaskPage::strategy()
     QCOMPARE(sendStrategy(1), 1);
     // Other channels keep their own strategy.
     QCOMPARE(UlGlobalSet::instance().channel[2].sendStrategy, 0);
+}
+
+void TestUiTabSendTaskPage::followsTheLanguage()
+{
+    UiTabSend tab(nullptr, 0);
+    Page &page = *tab.taskPage();
+    page.onAddTask();
+    edit<QComboBox>(page, 0, Page::ColIdRule, [](QComboBox *box) { box->setCurrentIndex(1); });
+
+    QTranslator chinese;
+    QVERIFY(chinese.load(QStringLiteral(":/translations/Trellmon_zh.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    QCoreApplication::processEvents(); // the language change is delivered as a posted event
+    QCOMPARE(tab.tabText(0), QStringLiteral("基本发送"));
+    QCOMPARE(page.table()->horizontalHeaderItem(Page::ColSendMode)->text(), QStringLiteral("发送方式"));
+    QCOMPARE(cell(page, 0, Page::ColSendMode), QStringLiteral("正常发送"));
+    QCOMPARE(cell(page, 0, Page::ColIdRule), QStringLiteral("递增"));
+    QCOMPARE(page.findChild<QPushButton *>("addButton")->text(), QStringLiteral("添加"));
+    auto *format = tab.basePage()->findChild<QComboBox *>("m_ctrlFormat");
+    QCOMPARE(format->itemText(1), QStringLiteral("扩展帧"));
+    // An editor chosen in Chinese still stores the value, not the text.
+    edit<QComboBox>(page, 0, Page::ColFormat, [](QComboBox *box) { box->setCurrentIndex(box->findData(1)); });
+    QCOMPARE(cell(page, 0, Page::ColFormat), QStringLiteral("扩展帧"));
+    QCOMPARE(value(page, 0, Page::ColFormat).toInt(), 1);
+
+    QCoreApplication::removeTranslator(&chinese);
+    QCoreApplication::processEvents();
+    QCOMPARE(tab.tabText(0), QStringLiteral("Base"));
+    QCOMPARE(cell(page, 0, Page::ColFormat), QStringLiteral("Extend Frame"));
+    QCOMPARE(format->itemText(1), QStringLiteral("Extend Frame"));
 }
 
 TRELLMON_TEST_MAIN(TestUiTabSendTaskPage)

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include "common/uifiledialog.h"
 #include "testsupport.h"
 
 namespace {
@@ -93,6 +94,8 @@ private slots:
     void refusedDocuments();
     void tasksBeforeAnErrorStay();
     void taskObjCountsAnywhereBelowTheRoot();
+    void saveAndLoadOnThePage();
+    void pageWarnsAboutBadFiles();
 };
 
 void TestXmlTask::defaultRowIsWrittenExactly()
@@ -320,6 +323,112 @@ void TestXmlTask::taskObjCountsAnywhereBelowTheRoot()
     Page empty(nullptr, 0);
     QVERIFY(readDocument(empty, QByteArray(kHead) + "<xml version=\"1.0\"/>"));
     QCOMPARE(empty.table()->rowCount(), 0);
+}
+
+namespace {
+
+// Answers the page's file dialogs with the next name in line and notes what was asked.
+struct FileAnswers
+{
+    struct Ask
+    {
+        UiFileDialog::Kind kind;
+        QString caption;
+        QString dir;
+    };
+    QStringList names;
+    QList<Ask> asked;
+
+    FileAnswers()
+    {
+        UiFileDialog::setResponder([this](UiFileDialog::Kind kind, QWidget *, const QString &caption,
+                                          const QString &dir, const QString &) {
+            asked.append({kind, caption, dir});
+            return names.isEmpty() ? QString() : names.takeFirst();
+        });
+    }
+    ~FileAnswers() { UiFileDialog::setResponder(nullptr); }
+};
+
+} // namespace
+
+void TestXmlTask::saveAndLoadOnThePage()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tasks");
+    MessageLog messages;
+    FileAnswers files;
+
+    Page page(nullptr, 0);
+    page.saveTasks(); // nothing to save: no dialog
+    QCOMPARE(files.asked.size(), 0);
+
+    page.onAddTask();
+    page.addTask(toTaskObj(task(0x7ff, false, QByteArray("\x11\x22", 2))));
+    files.names << path;
+    page.saveTasks();
+    QCOMPARE(files.asked.size(), 1);
+    QCOMPARE(files.asked[0].kind, UiFileDialog::Save);
+    QCOMPARE(files.asked[0].caption, QStringLiteral("Save As"));
+    QCOMPARE(files.asked[0].dir, QString());
+    QVERIFY(QFile::exists(path));
+
+    // The next save starts at the name last saved; a cancelled dialog changes nothing.
+    page.saveTasks();
+    QCOMPARE(files.asked[1].dir, path);
+
+    Page loaded(nullptr, 0);
+    loaded.onAddTask();
+    loaded.onAddTask();
+    loaded.onAddTask();
+    loaded.loadTasks(); // cancelled: the rows stay
+    QCOMPARE(loaded.table()->rowCount(), 3);
+    files.names << path;
+    loaded.loadTasks();
+    QCOMPARE(files.asked.last().kind, UiFileDialog::Open);
+    QCOMPARE(loaded.table()->rowCount(), 2);
+    QCOMPARE(cell(loaded, 1, Page::ColId), QStringLiteral("07ff"));
+    QCOMPARE(cell(loaded, 1, Page::ColData), QStringLiteral("11 22 "));
+    QCOMPARE(messages.entries.size(), 0);
+}
+
+void TestXmlTask::pageWarnsAboutBadFiles()
+{
+    QTemporaryDir dir;
+    MessageLog messages;
+    FileAnswers files;
+    Page page(nullptr, 0);
+    page.onAddTask();
+
+    const QString unwritable = dir.filePath("missing/folder/tasks");
+    files.names << unwritable;
+    page.saveTasks();
+    QCOMPARE(messages.entries.size(), 1);
+    QCOMPARE(messages.entries[0].icon, QMessageBox::Warning);
+    QCOMPARE(messages.entries[0].title, QStringLiteral("Warning"));
+    QVERIFY2(messages.entries[0].text.startsWith("Cannot write file " + unwritable + ":\n"),
+             qPrintable(messages.entries[0].text));
+    QCOMPARE(page.table()->rowCount(), 1);
+
+    files.names << dir.filePath("no such file");
+    page.loadTasks();
+    QCOMPARE(messages.entries.size(), 2);
+    QVERIFY(messages.entries[1].text.startsWith("Cannot read file " + dir.filePath("no such file") + ":\n"));
+    QCOMPARE(page.table()->rowCount(), 0);
+
+    const QString bad = dir.filePath("bad");
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(kHead) + "<xml version=\"2.0\"><TaskObj ID=\"1\"/></xml>");
+    file.close();
+    page.onAddTask();
+    files.names << bad;
+    page.loadTasks();
+    QCOMPARE(messages.entries.size(), 3);
+    QCOMPARE(messages.entries[2].text,
+             "Parse error in file " + bad +
+                 ":\n\nThe file is not an XBEL version 1.0 file.\nLine 3, column 19");
+    QCOMPARE(page.table()->rowCount(), 0);
 }
 
 TRELLMON_TEST_MAIN(TestXmlTask)
