@@ -2,8 +2,8 @@
 
 #include "devcan.h"
 #include "ulbuffer.h"
-#include <QCoreApplication>
 #include <cstring>
+#include <QCoreApplication>
 
 CanReadThread::CanReadThread(unsigned long channel) : CanThread(channel) {}
 

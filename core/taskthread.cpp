@@ -2,7 +2,6 @@
 
 #include "ulglobalset.h"
 #include "ulpipe.h"
-#include <QDeadlineTimer>
 #include <QMutexLocker>
 
 taskThread::taskThread(unsigned long channel) : UThread(), m_channel(channel) {}
@@ -11,9 +10,11 @@ taskThread::taskThread(QObject *parent, unsigned long channel) : UThread(parent)
 
 void taskThread::setTaskQueue(taskQueue &queue)
 {
-    QMutexLocker lock(&m_mutex);
-    m_queue = queue;
-    m_wake.wakeAll();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_queue = queue;
+    }
+    wake();
 }
 
 void taskThread::clearAll()
@@ -24,24 +25,12 @@ void taskThread::clearAll()
 
 void taskThread::wakeUp()
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_wake.wakeAll();
-    }
     UlPipe::instance(static_cast<int>(m_channel)).wakeAll();
 }
 
 bool taskThread::isCycling() const
 {
     return m_page.load() != 0 && UlGlobalSet::instance().channel[m_channel & 3].sendStrategy.load() != 0;
-}
-
-bool taskThread::sleepFor(int ms)
-{
-    QDeadlineTimer deadline(ms, Qt::PreciseTimer);
-    QMutexLocker lock(&m_mutex);
-    while (m_bRunning && !deadline.hasExpired()) m_wake.wait(&m_mutex, deadline);
-    return m_bRunning;
 }
 
 void taskThread::run()
@@ -58,13 +47,16 @@ void taskThread::run()
     emit startSignal();
 
     while (m_bRunning) {
+        const unsigned seen = wakeSequence();
+        bool empty;
         {
             QMutexLocker lock(&m_mutex);
-            if (m_queue.isEmpty()) {
-                // Idle until setTaskQueue or a stop; the timeout only bounds a missed wake-up.
-                if (m_bRunning) m_wake.wait(&m_mutex, 100);
-                continue;
-            }
+            empty = m_queue.isEmpty();
+        }
+        if (empty) {
+            // Idle until setTaskQueue or a stop.
+            waitWake(seen, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+            continue;
         }
         for (int i = 0;; ++i) {
             taskObj task;
@@ -106,7 +98,8 @@ bool taskThread::runTask(const taskObj &task, int initialCount, int tasksDone)
             if (!m_bRunning) return false; // the partly built burst is dropped
             const int idFormat = UlGlobalSet::instance().idFormat.load();
             frame.groupEndFlag = (j == frames - 1);
-            frame.tailFlag = !isCycling() && tasksDone == initialCount - 1 && k == times - 1 && j == frames - 1;
+            frame.tailFlag =
+                !isCycling() && tasksDone == initialCount - 1 && k == times - 1 && j == frames - 1;
             if (idFormat == UlGlobalSet::IdAlignLeft)
                 frame.ID = frame.ExternFlag == 1 ? aligned >> 3 : (aligned & 0xFFFF) >> 5;
             burst.push(frame);
@@ -119,7 +112,7 @@ bool taskThread::runTask(const taskObj &task, int initialCount, int tasksDone)
             if (!m_bRunning) return false;
             pipe.waitForRoom(kPipeHighWater, 100);
         }
-        if (task.interval > 0 && !sleepFor(task.interval)) return false;
+        if (task.interval > 0 && !sleepUnlessStopped(task.interval)) return false;
     }
     return m_bRunning;
 }

@@ -140,6 +140,15 @@ private slots:
         fill(1);
         table->updateList();
         QCOMPARE(text(9, 0), QStringLiteral("1050"));
+
+        // Emptied while scrolled by hand: the new frames show from the top.
+        table->onManualScroll();
+        table->verticalScrollBar()->setValue(700);
+        table->resetContents();
+        fill(3);
+        table->updateList();
+        QCOMPARE(table->topPosition(), 0);
+        QCOMPARE(text(2, 0), QStringLiteral("2"));
     }
 
     void fullBufferFollowsOnlyARunningTask()
@@ -209,6 +218,11 @@ private slots:
 
     void watchRowsMarkChangedBytesInRed()
     {
+        // The table was following a long frame list before.
+        fill(1000);
+        table->updateList();
+        QCOMPARE(table->topPosition(), 990);
+
         UlGlobalSet &set = UlGlobalSet::instance();
         set.watch = true;
         set.channel[kChannel].numberBase = 0;
@@ -220,6 +234,8 @@ private slots:
         UlBuffer::instance(kChannel).addFrame(&other, 1, false);
         table->updateList();
 
+        QCOMPARE(table->topPosition(), 0);
+        QCOMPARE(text(0, 0), QStringLiteral("0"));
         QCOMPARE(text(0, 4), QStringLiteral("256"));
         QCOMPARE(text(0, 8), QString());
         auto *edit = qobject_cast<UcColorDataEdit *>(table->cellWidget(0, 8));
@@ -240,7 +256,8 @@ private slots:
         UlBuffer::instance(kChannel).clearW();
         table->updateList();
         QVERIFY(!table->cellWidget(0, 8));
-        QCOMPARE(text(0, 8), QStringLiteral("1 2 3 4 "));
+        QCOMPARE(text(9, 0), QStringLiteral("1002"));
+        QCOMPARE(text(9, 8), QStringLiteral("9 "));
     }
 
     void colorDataEditDrawsEachByteInItsPlace()

@@ -161,6 +161,10 @@ void UiCanObjListWidget::updateList()
         m_lastCount = count;
         if (m_autoScroll) setTop(count - rows + 1);
     }
+    // A window that starts past the data (the buffer was cleared, or watch mode shows a
+    // shorter list) would show nothing: move it back to the last frames, or to the top.
+    const int lastTop = qMax(0, count - rows + 1);
+    if (m_top > lastTop) setTop(lastTop);
 
     // Rows 0..rows hold either a frame or nothing; each row is rendered once.
     CanObjStr blank;
