@@ -90,6 +90,8 @@ bool taskThread::runTask(const taskObj &task, int initialCount, int tasksDone)
     UlPipe &pipe = UlPipe::instance(static_cast<int>(m_channel));
     const int times = task.times;
     const int frames = task.frames;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point pushedAt{};
 
     for (int k = 0; k < times; ++k) {
         if (!m_bRunning) return false;
@@ -112,7 +114,15 @@ bool taskThread::runTask(const taskObj &task, int initialCount, int tasksDone)
             if (!m_bRunning) return false;
             pipe.waitForRoom(kPipeHighWater, 100);
         }
-        if (task.interval > 0 && !sleepUnlessStopped(task.interval)) return false;
+        if (task.interval > 0) {
+            // The pause runs from when this push was due, not from when it finished, so the
+            // time spent building and queuing does not stretch every period. A push that fell
+            // behind (a full pipe) starts the count afresh instead of catching up in a burst.
+            const Clock::time_point now = Clock::now();
+            const Clock::duration interval = std::chrono::milliseconds(task.interval);
+            pushedAt = (k == 0 || now - pushedAt > interval + interval) ? now : pushedAt + interval;
+            if (!sleepUnlessStopped(pushedAt + interval)) return false;
+        }
     }
     return m_bRunning;
 }

@@ -45,9 +45,8 @@ void UThread::wake()
     m_wakeCond.notify_all();
 }
 
-bool UThread::sleepUnlessStopped(int ms)
+bool UThread::sleepUnlessStopped(std::chrono::steady_clock::time_point until)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     std::unique_lock<std::mutex> lock(m_wakeMutex);
     m_wakeCond.wait_until(lock, until, [&] { return !m_bRunning; });
     return m_bRunning;

@@ -41,8 +41,8 @@ protected:
     unsigned wakeSequence();
     void waitWake(unsigned seen, std::chrono::steady_clock::time_point until);
     void wake();
-    // Sleeps ms unless stopped first; returns whether still running.
-    bool sleepUnlessStopped(int ms);
+    // Sleeps until the given time unless stopped first; returns whether still running.
+    bool sleepUnlessStopped(std::chrono::steady_clock::time_point until);
 
     std::atomic<bool> m_bRunning{false};
     QMutex m_mutex;

@@ -1,9 +1,9 @@
 // Frame buffer: bytes per stored frame, and the cost of addFrame and getFrame with 30,000
 // and with 10,000,000 frames stored.
 #include "ulbuffer.h"
-#include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
+#include <QCoreApplication>
 #include <random>
 
 using Clock = std::chrono::steady_clock;
@@ -68,7 +68,8 @@ static void measure(int capacity)
     }
     const double rawNs = nsSince(t0, reads);
     t0 = Clock::now();
-    for (int i = 0; i < reads; ++i) sink += buf.getFrame(pos(rng)).id.size();
+    for (int i = 0; i < reads; ++i)
+        sink += buf.getFrame(pos(rng)).id.size();
     const double textNs = nsSince(t0, reads);
     // What a frame table does: 16 consecutive rows from a random position.
     std::uniform_int_distribution<int> top(0, capacity - 16);

@@ -6,9 +6,9 @@
 #include "devcan.h"
 #include "simfixture.h"
 #include "taskthread.h"
-#include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
+#include <QCoreApplication>
 #include <thread>
 
 int main(int argc, char **argv)
@@ -31,11 +31,13 @@ int main(int argc, char **argv)
         threads[i]->start();
     }
     for (auto &c : cpu)
-        while (!c.known()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!c.known())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     double before[6];
-    for (int i = 0; i < 6; ++i) before[i] = cpu[i].seconds();
+    for (int i = 0; i < 6; ++i)
+        before[i] = cpu[i].seconds();
     const double p0 = processCpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const double p = processCpuSeconds() - p0;
@@ -46,7 +48,8 @@ int main(int argc, char **argv)
     }
     std::printf("  process    %.4f s CPU = %.3f%% of a core (emulator and hostlink included)\n", p,
                 p * 100.0 / seconds);
-    for (UThread *t : threads) t->stopAndWait();
+    for (UThread *t : threads)
+        t->stopAndWait();
     DevCan::instance().closeDevice();
     return 0;
 }

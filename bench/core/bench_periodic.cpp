@@ -6,11 +6,11 @@
 #include "simfixture.h"
 #include "taskthread.h"
 #include "ulbuffer.h"
-#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <QCoreApplication>
 #include <thread>
 #include <vector>
 
@@ -79,9 +79,10 @@ int main(int argc, char **argv)
     }
     const double mean = sum / gaps.size();
     std::printf("%d of %d frames received; intervals on the receiving channel (ms):\n", b.count(), expected);
-    std::printf("  min %.1f  p1 %.1f  median %.1f  p99 %.1f  max %.1f  mean %.3f  stddev %.3f\n", sorted.front(),
-                sorted[sorted.size() / 100], sorted[sorted.size() / 2], sorted[sorted.size() * 99 / 100],
-                sorted.back(), mean, std::sqrt(std::max(0.0, sq / gaps.size() - mean * mean)));
+    std::printf("  min %.1f  p1 %.1f  median %.1f  p99 %.1f  max %.1f  mean %.3f  stddev %.3f\n",
+                sorted.front(), sorted[sorted.size() / 100], sorted[sorted.size() / 2],
+                sorted[sorted.size() * 99 / 100], sorted.back(), mean,
+                std::sqrt(std::max(0.0, sq / gaps.size() - mean * mean)));
     std::printf("  within 1 ms of %d ms: %.1f%%\n", intervalMs, 100.0 * within / gaps.size());
     DevCan::instance().closeDevice();
     return 0;

@@ -5,9 +5,9 @@
 #include "devcan.h"
 #include "simfixture.h"
 #include "ulbuffer.h"
-#include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
+#include <QCoreApplication>
 #include <thread>
 
 static uint32_t seqOf(const UlCanObj &o)
@@ -39,7 +39,8 @@ int main(int argc, char **argv)
     c1.watch(&r1);
     r0.start();
     r1.start();
-    while (!c0.known() || !c1.known()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!c0.known() || !c1.known())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     const double cpu0 = processCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();

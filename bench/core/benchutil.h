@@ -2,17 +2,18 @@
 #ifndef BENCHUTIL_H
 #define BENCHUTIL_H
 
-#include <QThread>
 #include <atomic>
 #include <ctime>
 #include <pthread.h>
+#include <QThread>
 #include <sys/resource.h>
 
 inline double processCpuSeconds()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // Remembers a QThread's POSIX id when it starts, to read that thread's CPU clock.
@@ -22,7 +23,11 @@ public:
     void watch(QThread *thread)
     {
         QObject::connect(
-            thread, &QThread::started, thread, [this] { m_id = pthread_self(); m_known = true; },
+            thread, &QThread::started, thread,
+            [this] {
+                m_id = pthread_self();
+                m_known = true;
+            },
             Qt::DirectConnection);
     }
     bool known() const { return m_known.load(); }

@@ -4,9 +4,9 @@
 #define SIMFIXTURE_H
 
 #include "devcan.h"
-#include <QTemporaryDir>
 #include <hostlinksim/simulator.h>
 #include <memory>
+#include <QTemporaryDir>
 
 class SimDevice
 {

@@ -59,7 +59,8 @@ private slots:
         f.ExternFlag = uint8_t(ext);
         f.RemoteFlag = uint8_t(remote);
         f.DataLen = uint8_t(len);
-        for (int i = 0; i < 8; ++i) f.Data[i] = uint8_t(0xA0 + i);
+        for (int i = 0; i < 8; ++i)
+            f.Data[i] = uint8_t(0xA0 + i);
         f.groupEndFlag = true;
         CanData entry;
         entry.push(f);
@@ -73,7 +74,8 @@ private slots:
         QCOMPARE(int(got.frame.RemoteFlag), remote);
         QCOMPARE(int(got.frame.DataLen), len);
         if (!remote)
-            for (int i = 0; i < len; ++i) QCOMPARE(got.frame.Data[i], uint8_t(0xA0 + i));
+            for (int i = 0; i < len; ++i)
+                QCOMPARE(got.frame.Data[i], uint8_t(0xA0 + i));
         QVERIFY(got.frame.TimeStamp != 0);
         QVERIFY(!got.isSend());
         QCOMPARE(rxBuf.getFrame(0).direction, QString("Rx"));

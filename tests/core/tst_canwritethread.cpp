@@ -25,7 +25,8 @@ static CanData entryOf(int frames, const QList<int> &groupEnds = {}, int tailAt 
 static QList<int> batchSizes(const QSignalSpy &spy)
 {
     QList<int> out;
-    for (const QList<QVariant> &args : spy) out << int(args.first().value<ulong>());
+    for (const QList<QVariant> &args : spy)
+        out << int(args.first().value<ulong>());
     return out;
 }
 
@@ -38,7 +39,8 @@ class TstCanWriteThread : public QObject
     int framesTransmitted()
     {
         int n = 0;
-        for (const std::vector<uint8_t> &p : m_sim->adapter().transmitPackets()) n += int(p.size() / 19);
+        for (const std::vector<uint8_t> &p : m_sim->adapter().transmitPackets())
+            n += int(p.size() / 19);
         return n;
     }
 
@@ -151,7 +153,7 @@ private slots:
         QCOMPARE(tail.count(), 0);
         QVERIFY(!w.isRunning());
         QCOMPARE(UlBuffer::instance(0).count(), 101); // the failed batch is recorded too
-        QCOMPARE(UlPipe::instance(0).count(), 1);      // later entries stay queued
+        QCOMPARE(UlPipe::instance(0).count(), 1);     // later entries stay queued
         VCI_ERR_INFO e{};
         DevCan::instance().readErrInfo(0, &e);
         QCOMPARE(e.ErrCode, 0u); // the thread read and so cleared the error
@@ -199,7 +201,6 @@ private slots:
         QVERIFY(w.wait(15000));
         QCOMPARE(error.count(), 1);
     }
-
 };
 
 QTEST_GUILESS_MAIN(TstCanWriteThread)

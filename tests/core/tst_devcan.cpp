@@ -73,8 +73,10 @@ private slots:
         QCOMPARE(dev.getType(), 0ul); // only a successful open stores the type
         QCOMPARE(dev.openDevice(6, 0, 0), 0ul);
         QCOMPARE(dev.getChannels(), 4ul); // unknown count: unchanged
-        for (unsigned long t : {3ul, 12ul, 17ul}) QCOMPARE(DevCan::channelsOfType(t), 1);
-        for (unsigned long t : {4ul, 5ul}) QCOMPARE(DevCan::channelsOfType(t), 2);
+        for (unsigned long t : {3ul, 12ul, 17ul})
+            QCOMPARE(DevCan::channelsOfType(t), 1);
+        for (unsigned long t : {4ul, 5ul})
+            QCOMPARE(DevCan::channelsOfType(t), 2);
         QCOMPARE(DevCan::channelsOfType(99), -1);
         // Type 4 at an index with no adapter: fails, two channels.
         QCOMPARE(dev.openDevice(VCI_DEV_USB2, 1, 0), 0ul);
