@@ -8,6 +8,7 @@
 #include "common/uimessagebox.h"
 #include "devcan.h"
 #include "framelist/uicanobjlistwidget.h"
+#include "sendtab/uitabsend.h"
 #include "uimdichildtools.h"
 #include "ulbuffer.h"
 #include "ulglobalset.h"
@@ -26,6 +27,8 @@ UiMdiChildCanGen::UiMdiChildCanGen(QWidget *parent, int channel) : UiMdiChild(pa
     m_list = new UiCanObjListWidget(m_inner, channel);
     // The send area goes below the frame table.
     m_splitter->addWidget(m_list);
+    m_sendTab = new UiTabSend(m_inner, channel);
+    m_splitter->addWidget(m_sendTab);
     m_layout->addWidget(m_tools);
     m_layout->addWidget(m_splitter);
     m_layout->setContentsMargins(1, 1, 1, 1);
@@ -54,6 +57,14 @@ UiMdiChildCanGen::UiMdiChildCanGen(QWidget *parent, int channel) : UiMdiChild(pa
             &UiCanObjListWidget::idFormatChangedSignal);
     connect(this, &UiMdiChildCanGen::manualScrollSignal, m_list, &UiCanObjListWidget::onManualScroll);
     connect(this, &UiMdiChildCanGen::autoScrollSignal, m_list, &UiCanObjListWidget::onAutoScroll);
+    connect(m_tools, &UiMdiChildTools::channelStartSignal, m_sendTab, &UiTabSend::onTaskChangeStatus);
+    connect(m_tools, &UiMdiChildTools::channelStopSignal, m_sendTab, &UiTabSend::onTaskChangeStatus);
+    connect(m_sendTab, &UiTabSend::start, this, &UiMdiChildCanGen::onInitUsedTime);
+    connect(m_sendTab, &UiTabSend::usedTimeSignal, this, &UiMdiChildCanGen::incUsedTime);
+    connect(m_sendTab, &UiTabSend::sendSignal, this, &UiMdiChildCanGen::incSendNum);
+    connect(m_sendTab, &UiTabSend::sendErrorSignal, this, &UiMdiChildCanGen::onSendError);
+    connect(m_sendTab, &UiTabSend::maxIdErrorSignal, this, &UiMdiChildCanGen::onMaxIdErrorSignal);
+    connect(this, &UiMdiChildCanGen::idFormatChangedSignal, m_sendTab, &UiTabSend::idFormatChangedSignal);
 
     // The channel's display settings outlive its window (close and open again): show them.
     const UlChannelOptions &options = UlGlobalSet::instance().channel[channel];
@@ -61,6 +72,7 @@ UiMdiChildCanGen::UiMdiChildCanGen(QWidget *parent, int channel) : UiMdiChild(pa
                           UlBuffer::instance(channel).getHideSendFrame());
 
     onStart();
+    m_sendTab->onTaskChangeStatus();
     updateTitle();
 }
 
@@ -122,6 +134,7 @@ void UiMdiChildCanGen::stopReceiving()
 void UiMdiChildCanGen::onStop()
 {
     stopReceiving();
+    m_sendTab->onStop();
     DevCan &dev = DevCan::instance();
     dev.ResetCAN(m_channel);
     m_tools->setChannelRunning(dev.isStarted(m_channel));

@@ -8,6 +8,7 @@ class QSplitter;
 class QVBoxLayout;
 class UiCanObjListWidget;
 class UiMdiChildTools;
+class UiTabSend;
 
 // The window of one CAN channel: its tool bar, its frame table, its receive thread and
 // its counters. The channel starts as soon as the window exists.
@@ -27,6 +28,7 @@ public:
     UiCanObjListWidget *frameTable() const { return m_list; }
     UiMdiChildTools *tools() const { return m_tools; }
     QSplitter *splitter() const { return m_splitter; }
+    UiTabSend *sendTab() const { return m_sendTab; }
 
 signals:
     void recvNumSignal(ulong n);
@@ -75,6 +77,7 @@ private:
     QWidget *m_inner = nullptr;
     QVBoxLayout *m_layout = nullptr;
     QSplitter *m_splitter = nullptr;
+    UiTabSend *m_sendTab = nullptr;
     CanReadThread *m_readThread = nullptr;
     ulong m_recvNum = 0;
     ulong m_sendNum = 0;

@@ -1,0 +1,273 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>UiTabSend</name>
+    <message>
+        <source>Base</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Task</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UiTabSendBasePage</name>
+    <message>
+        <source>Frames:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Interval(ms):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send Times:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ID(Hex):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data(Hex):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Format:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send Mode:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fixed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Increase</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data Frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remote Frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Standard Frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Extend Frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Normal Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Single Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send &amp; Receive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Single Send&amp;Rec</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UiTabSendTaskPage</name>
+    <message>
+        <source>Task List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Task Operation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Down</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send Mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ID(Hex)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data(Hex)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frames</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ID Rule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data Rule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send Times</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interval(ms)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Normal Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Single Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send &amp; Receive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Single Send&amp;Rec</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Standard Frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Extend Frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data Frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remote Frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fixed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Increase</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Orderly Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recyclable Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save As</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot write file %1:
+%2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot read file %1:
+%2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Parse error in file %1:
+
+%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>xmlTaskReader</name>
+    <message>
+        <source>The file is not an XBEL version 1.0 file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1
+Line %2, column %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,278 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>UiTabSend</name>
+    <message>
+        <source>Base</source>
+        <translation>基本发送</translation>
+    </message>
+    <message>
+        <source>Task</source>
+        <translation>任务发送</translation>
+    </message>
+</context>
+<context>
+    <name>UiTabSendBasePage</name>
+    <message>
+        <source>Frames:</source>
+        <translation>发送帧数：</translation>
+    </message>
+    <message>
+        <source>  Interval(ms):</source>
+        <translation>  间隔(ms)：</translation>
+    </message>
+    <message>
+        <source>Send Times:</source>
+        <translation>发送次数：</translation>
+    </message>
+    <message>
+        <source>ID(Hex):</source>
+        <translation>帧ID(十六进制)：</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>发送</translation>
+    </message>
+    <message>
+        <source>Data(Hex):</source>
+        <translation>数据(十六进制)：</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>帧类型：</translation>
+    </message>
+    <message>
+        <source>Format:</source>
+        <translation>帧格式：</translation>
+    </message>
+    <message>
+        <source>Send Mode:</source>
+        <translation>发送方式：</translation>
+    </message>
+    <message>
+        <source>Fixed</source>
+        <translation>固定</translation>
+    </message>
+    <message>
+        <source>Increase</source>
+        <translation>递增</translation>
+    </message>
+    <message>
+        <source>Data Frame</source>
+        <translation>数据帧</translation>
+    </message>
+    <message>
+        <source>Remote Frame</source>
+        <translation>远程帧</translation>
+    </message>
+    <message>
+        <source>Standard Frame</source>
+        <translation>标准帧</translation>
+    </message>
+    <message>
+        <source>Extend Frame</source>
+        <translation>扩展帧</translation>
+    </message>
+    <message>
+        <source>Normal Send</source>
+        <translation>正常发送</translation>
+    </message>
+    <message>
+        <source>Single Send</source>
+        <translation>单次发送</translation>
+    </message>
+    <message>
+        <source>Send &amp; Receive</source>
+        <translation>自发自收</translation>
+    </message>
+    <message>
+        <source>Single Send&amp;Rec</source>
+        <translation>单次自发自收</translation>
+    </message>
+</context>
+<context>
+    <name>UiTabSendTaskPage</name>
+    <message>
+        <source>Task List</source>
+        <translation>任务列表</translation>
+    </message>
+    <message>
+        <source>Task Operation</source>
+        <translation>任务操作</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Up</source>
+        <translation>上移</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Down</source>
+        <translation>下移</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>载入</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>发送</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Send Mode</source>
+        <translation>发送方式</translation>
+    </message>
+    <message>
+        <source>ID(Hex)</source>
+        <translation>帧ID(十六进制)</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>帧格式</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>帧类型</translation>
+    </message>
+    <message>
+        <source>Data(Hex)</source>
+        <translation>数据(十六进制)</translation>
+    </message>
+    <message>
+        <source>Frames</source>
+        <translation>发送帧数</translation>
+    </message>
+    <message>
+        <source>ID Rule</source>
+        <translation>帧ID规则</translation>
+    </message>
+    <message>
+        <source>Data Rule</source>
+        <translation>数据规则</translation>
+    </message>
+    <message>
+        <source>Send Times</source>
+        <translation>发送次数</translation>
+    </message>
+    <message>
+        <source>Interval(ms)</source>
+        <translation>间隔(ms)</translation>
+    </message>
+    <message>
+        <source>Normal Send</source>
+        <translation>正常发送</translation>
+    </message>
+    <message>
+        <source>Single Send</source>
+        <translation>单次发送</translation>
+    </message>
+    <message>
+        <source>Send &amp; Receive</source>
+        <translation>自发自收</translation>
+    </message>
+    <message>
+        <source>Single Send&amp;Rec</source>
+        <translation>单次自发自收</translation>
+    </message>
+    <message>
+        <source>Standard Frame</source>
+        <translation>标准帧</translation>
+    </message>
+    <message>
+        <source>Extend Frame</source>
+        <translation>扩展帧</translation>
+    </message>
+    <message>
+        <source>Data Frame</source>
+        <translation>数据帧</translation>
+    </message>
+    <message>
+        <source>Remote Frame</source>
+        <translation>远程帧</translation>
+    </message>
+    <message>
+        <source>Fixed</source>
+        <translation>固定</translation>
+    </message>
+    <message>
+        <source>Increase</source>
+        <translation>递增</translation>
+    </message>
+    <message>
+        <source>Orderly Send</source>
+        <translation>顺序发送</translation>
+    </message>
+    <message>
+        <source>Recyclable Send</source>
+        <translation>循环发送</translation>
+    </message>
+    <message>
+        <source>Save As</source>
+        <translation>另存为</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Cannot write file %1:
+%2.</source>
+        <translation>无法写入文件 %1：
+%2。</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cannot read file %1:
+%2.</source>
+        <translation>无法读取文件 %1：
+%2。</translation>
+    </message>
+    <message>
+        <source>Parse error in file %1:
+
+%2</source>
+        <translation>文件 %1 解析错误：
+
+%2</translation>
+    </message>
+</context>
+<context>
+    <name>xmlTaskReader</name>
+    <message>
+        <source>The file is not an XBEL version 1.0 file.</source>
+        <translation>该文件不是 1.0 版的任务文件。</translation>
+    </message>
+    <message>
+        <source>%1
+Line %2, column %3</source>
+        <translation>%1
+第 %2 行，第 %3 列</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,435 @@
+// Task files: what the writer puts in them and what the reader makes of them.
+#include "sendtab/sendtask.h"
+#include "sendtab/uitabsendtaskpage.h"
+#include "taskfile/xmltaskreader.h"
+#include "taskfile/xmltaskwriter.h"
+
+#include <QBuffer>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "common/uifiledialog.h"
+#include "testsupport.h"
+
+namespace {
+
+using Page = UiTabSendTaskPage;
+using Attributes = QMap<QString, QString>;
+
+QByteArray writeTable(Page &page)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly | QIODevice::Text);
+    xmlTaskWriter writer(page.table());
+    if (!writer.writeFile(&buffer)) return QByteArray();
+    return buffer.data();
+}
+
+// The attributes of every TaskObj in a document, in file order.
+QList<Attributes> taskElements(const QByteArray &document)
+{
+    QList<Attributes> result;
+    QXmlStreamReader xml(document);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("TaskObj")) {
+            Attributes attributes;
+            for (const QXmlStreamAttribute &a : xml.attributes())
+                attributes.insert(a.name().toString(), a.value().toString());
+            result << attributes;
+        }
+    }
+    return result;
+}
+
+bool readDocument(Page &page, const QByteArray &document, QString *error = nullptr)
+{
+    QBuffer buffer;
+    buffer.setData(document);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    xmlTaskReader reader(&page);
+    const bool ok = reader.readFile(&buffer);
+    if (error) *error = reader.errorString();
+    return ok;
+}
+
+QString cell(Page &page, int row, int column)
+{
+    QTableWidgetItem *item = page.table()->item(row, column);
+    return item ? item->text() : QString();
+}
+
+QVariant value(Page &page, int row, int column)
+{
+    QTableWidgetItem *item = page.table()->item(row, column);
+    return item ? item->data(Qt::UserRole) : QVariant();
+}
+
+SendTask task(quint32 id, bool extended, const QByteArray &data)
+{
+    SendTask t;
+    t.id = id;
+    t.extended = extended;
+    t.dataLen = quint8(data.size());
+    for (int i = 0; i < data.size(); ++i)
+        t.data[i] = quint8(data[i]);
+    return t;
+}
+
+const char kHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE xml>\n";
+
+} // namespace
+
+class TestXmlTask : public QObject
+{
+    Q_OBJECT
+private slots:
+    void defaultRowIsWrittenExactly();
+    void rows_data();
+    void rows();
+    void everyColumnSurvivesSaveAndLoad();
+    void dataLength_data();
+    void dataLength();
+    void refusedDocuments_data();
+    void refusedDocuments();
+    void tasksBeforeAnErrorStay();
+    void taskObjCountsAnywhereBelowTheRoot();
+    void saveAndLoadOnThePage();
+    void pageWarnsAboutBadFiles();
+};
+
+void TestXmlTask::defaultRowIsWrittenExactly()
+{
+    Page page(nullptr, 0);
+    page.onAddTask();
+    const QByteArray document = writeTable(page);
+
+    QVERIFY2(document.startsWith(kHead), document.constData());
+    QXmlStreamReader xml(document);
+    QVERIFY(xml.readNextStartElement());
+    QCOMPARE(xml.name().toString(), QStringLiteral("xml"));
+    QCOMPARE(xml.attributes().size(), 1);
+    QCOMPARE(xml.attributes().value("version").toString(), QStringLiteral("1.0"));
+
+    const QList<Attributes> tasks = taskElements(document);
+    QCOMPARE(tasks.size(), 1);
+    const Attributes expected{{"Frames", "1"},
+                              {"Interval", "0"},
+                              {"Times", "1"},
+                              {"IdIncrease", "0"},
+                              {"DataIncrease", "0"},
+                              {"ID", "0"},
+                              {"SendType", "0"},
+                              {"RemoteFlag", "0"},
+                              {"ExternFlag", "0"},
+                              {"DataLen", "8"},
+                              {"Data", "00 01 02 03 04 05 06 07"}};
+    QCOMPARE(tasks.first(), expected);
+
+    // The attributes come in this order, so other readers can rely on it.
+    const QStringList order{"Frames",   "Interval",   "Times",      "IdIncrease", "DataIncrease", "ID",
+                            "SendType", "RemoteFlag", "ExternFlag", "DataLen",    "Data"};
+    int at = 0;
+    for (const QString &name : order) {
+        const int found = document.indexOf(name.toLatin1() + "=", at);
+        QVERIFY2(found > at, qPrintable(name));
+        at = found;
+    }
+}
+
+void TestXmlTask::rows_data()
+{
+    QTest::addColumn<quint32>("id");
+    QTest::addColumn<bool>("extended");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("dataRule");
+    QTest::addColumn<QString>("idAttribute");
+    QTest::addColumn<QString>("dataLen");
+    QTest::addColumn<QString>("dataAttribute");
+    QTest::addColumn<QString>("idShown");
+    QTest::addColumn<QString>("dataShown");
+
+    QTest::newRow("7ff") << 0x7ffu << false << QByteArray("\x01", 1) << 0 << "2047"
+                         << "1"
+                         << "01 00 00 00 00 00 00 00"
+                         << "07ff"
+                         << "01 ";
+    QTest::newRow("extended left-aligned") << 0xfffffff8u << true << QByteArray() << 0 << "4294967288"
+                                           << "0"
+                                           << "00 00 00 00 00 00 00 00"
+                                           << "fffffff8"
+                                           << "";
+    QTest::newRow("two bytes") << 0x123u << false << QByteArray("\x11\x22", 2) << 0 << "291"
+                               << "2"
+                               << "11 22 00 00 00 00 00 00"
+                               << "0123"
+                               << "11 22 ";
+    QTest::newRow("data increase") << 0u << false << QByteArray("\xff", 1) << 1 << "0"
+                                   << "1"
+                                   << "ff 00 00 00 00 00 00 00"
+                                   << "0000"
+                                   << "ff ";
+}
+
+void TestXmlTask::rows()
+{
+    QFETCH(quint32, id);
+    QFETCH(bool, extended);
+    QFETCH(QByteArray, data);
+    QFETCH(int, dataRule);
+    QFETCH(QString, idAttribute);
+    QFETCH(QString, dataLen);
+    QFETCH(QString, dataAttribute);
+    QFETCH(QString, idShown);
+    QFETCH(QString, dataShown);
+
+    Page page(nullptr, 0);
+    SendTask t = task(id, extended, data);
+    t.dataRule = dataRule;
+    page.addTask(toTaskObj(t));
+
+    const QByteArray document = writeTable(page);
+    const QList<Attributes> tasks = taskElements(document);
+    QCOMPARE(tasks.size(), 1);
+    QCOMPARE(tasks[0].value("ID"), idAttribute);
+    QCOMPARE(tasks[0].value("ExternFlag"), QString::number(extended));
+    QCOMPARE(tasks[0].value("DataLen"), dataLen);
+    QCOMPARE(tasks[0].value("Data"), dataAttribute);
+    QCOMPARE(tasks[0].value("DataIncrease"), QString::number(dataRule));
+
+    Page loaded(nullptr, 0);
+    QVERIFY(readDocument(loaded, document));
+    QCOMPARE(loaded.table()->rowCount(), 1);
+    QCOMPARE(cell(loaded, 0, Page::ColId), idShown);
+    QCOMPARE(cell(loaded, 0, Page::ColData), dataShown);
+    QCOMPARE(cell(loaded, 0, Page::ColFormat), Page::choiceText(Page::ColFormat, extended));
+    QCOMPARE(cell(loaded, 0, Page::ColDataRule), Page::choiceText(Page::ColDataRule, dataRule));
+}
+
+void TestXmlTask::everyColumnSurvivesSaveAndLoad()
+{
+    Page page(nullptr, 0);
+    SendTask a = task(0x1abcdef, true, QByteArray("\xde\xad\xbe", 3));
+    a.frames = 9999;
+    a.interval = 99999999;
+    a.times = 12345;
+    a.idRule = 1;
+    a.dataRule = 1;
+    a.sendType = 3;
+    a.remote = 1;
+    page.addTask(toTaskObj(a));
+    page.onAddTask();
+
+    Page loaded(nullptr, 0);
+    QVERIFY(readDocument(loaded, writeTable(page)));
+    QCOMPARE(loaded.table()->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < Page::ColumnCount; ++column) {
+            QCOMPARE(cell(loaded, row, column), cell(page, row, column));
+            QCOMPARE(value(loaded, row, column), value(page, row, column));
+        }
+    }
+}
+
+void TestXmlTask::dataLength_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("dataShown");
+
+    QTest::newRow("DataLen given") << "DataLen=\"3\" Data=\"01 02 03 04 05 06 07 08\""
+                                   << "01 02 03 ";
+    QTest::newRow("DataLen 0") << "DataLen=\"0\" Data=\"01 02 03 04 05 06 07 08\""
+                               << "";
+    QTest::newRow("no DataLen: pieces count") << "Data=\"0a 0b\""
+                                              << "0a 0b ";
+    QTest::newRow("DataLen above 8: pieces count") << "DataLen=\"9\" Data=\"0a 0b\""
+                                                   << "0a 0b ";
+    QTest::newRow("DataLen not a number: pieces count") << "DataLen=\"x\" Data=\"0a zz 0b\""
+                                                        << "0a 0b ";
+    QTest::newRow("no Data") << ""
+                             << "";
+}
+
+void TestXmlTask::dataLength()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QString, dataShown);
+
+    const QByteArray document =
+        QByteArray(kHead) + "<xml version=\"1.0\"><TaskObj " + attributes.toUtf8() + "/></xml>\n";
+    Page page(nullptr, 0);
+    QVERIFY(readDocument(page, document));
+    QCOMPARE(page.table()->rowCount(), 1);
+    QCOMPARE(cell(page, 0, Page::ColData), dataShown);
+    // Missing numbers read as 0.
+    QCOMPARE(cell(page, 0, Page::ColFrames), QStringLiteral("0"));
+    QCOMPARE(cell(page, 0, Page::ColId), QStringLiteral("0000"));
+}
+
+void TestXmlTask::refusedDocuments_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("error");
+
+    const QByteArray row = "<TaskObj Frames=\"1\" Times=\"1\" ID=\"5\" DataLen=\"0\" Data=\"\"/>";
+    QTest::newRow("version 2.0") << QByteArray(kHead) + "<xml version=\"2.0\">" + row + "</xml>"
+                                 << "The file is not an XBEL version 1.0 file.";
+    QTest::newRow("no version") << QByteArray(kHead) + "<xml>" + row + "</xml>"
+                                << "The file is not an XBEL version 1.0 file.";
+    QTest::newRow("other root") << QByteArray(kHead) + "<tasks version=\"1.0\">" + row + "</tasks>"
+                                << "The file is not an XBEL version 1.0 file.";
+    QTest::newRow("not XML") << QByteArray("this is not xml") << "";
+    QTest::newRow("empty file") << QByteArray() << "";
+}
+
+void TestXmlTask::refusedDocuments()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, error);
+
+    Page page(nullptr, 0);
+    QString message;
+    QVERIFY(!readDocument(page, document, &message));
+    QCOMPARE(page.table()->rowCount(), 0);
+    QVERIFY(message.contains(QRegularExpression("\nLine \\d+, column \\d+$")));
+    if (!error.isEmpty()) QVERIFY2(message.startsWith(error), qPrintable(message));
+}
+
+void TestXmlTask::tasksBeforeAnErrorStay()
+{
+    const QByteArray document = QByteArray(kHead) + "<xml version=\"1.0\">\n"
+                                                    "<TaskObj Frames=\"2\" ID=\"1\"/>\n"
+                                                    "<TaskObj Frames=\"3\" ID=\"2\"/>\n"
+                                                    "<TaskObj Frames=\"4\" ID=\"3\"\n"
+                                                    "</xml>\n";
+    Page page(nullptr, 0);
+    QString message;
+    QVERIFY(!readDocument(page, document, &message));
+    QCOMPARE(page.table()->rowCount(), 2);
+    QCOMPARE(cell(page, 1, Page::ColFrames), QStringLiteral("3"));
+    QVERIFY2(message.contains("Line 7, column 1"), qPrintable(message));
+}
+
+void TestXmlTask::taskObjCountsAnywhereBelowTheRoot()
+{
+    const QByteArray document = QByteArray(kHead) + "<xml version=\"1.0\"><group><TaskObj ID=\"16\"/></group>"
+                                                    "<note>text</note><TaskObj ID=\"17\"/></xml>";
+    Page page(nullptr, 0);
+    QVERIFY(readDocument(page, document));
+    QCOMPARE(page.table()->rowCount(), 2);
+    QCOMPARE(cell(page, 0, Page::ColId), QStringLiteral("0010"));
+    QCOMPARE(cell(page, 1, Page::ColId), QStringLiteral("0011"));
+
+    Page empty(nullptr, 0);
+    QVERIFY(readDocument(empty, QByteArray(kHead) + "<xml version=\"1.0\"/>"));
+    QCOMPARE(empty.table()->rowCount(), 0);
+}
+
+namespace {
+
+// Answers the page's file dialogs with the next name in line and notes what was asked.
+struct FileAnswers
+{
+    struct Ask
+    {
+        UiFileDialog::Kind kind;
+        QString caption;
+        QString dir;
+    };
+    QStringList names;
+    QList<Ask> asked;
+
+    FileAnswers()
+    {
+        UiFileDialog::setResponder([this](UiFileDialog::Kind kind, QWidget *, const QString &caption,
+                                          const QString &dir, const QString &) {
+            asked.append({kind, caption, dir});
+            return names.isEmpty() ? QString() : names.takeFirst();
+        });
+    }
+    ~FileAnswers() { UiFileDialog::setResponder(nullptr); }
+};
+
+} // namespace
+
+void TestXmlTask::saveAndLoadOnThePage()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tasks");
+    MessageLog messages;
+    FileAnswers files;
+
+    Page page(nullptr, 0);
+    page.saveTasks(); // nothing to save: no dialog
+    QCOMPARE(files.asked.size(), 0);
+
+    page.onAddTask();
+    page.addTask(toTaskObj(task(0x7ff, false, QByteArray("\x11\x22", 2))));
+    files.names << path;
+    page.saveTasks();
+    QCOMPARE(files.asked.size(), 1);
+    QCOMPARE(files.asked[0].kind, UiFileDialog::Save);
+    QCOMPARE(files.asked[0].caption, QStringLiteral("Save As"));
+    QCOMPARE(files.asked[0].dir, QString());
+    QVERIFY(QFile::exists(path));
+
+    // The next save starts at the name last saved; a cancelled dialog changes nothing.
+    page.saveTasks();
+    QCOMPARE(files.asked[1].dir, path);
+
+    Page loaded(nullptr, 0);
+    loaded.onAddTask();
+    loaded.onAddTask();
+    loaded.onAddTask();
+    loaded.loadTasks(); // cancelled: the rows stay
+    QCOMPARE(loaded.table()->rowCount(), 3);
+    files.names << path;
+    loaded.loadTasks();
+    QCOMPARE(files.asked.last().kind, UiFileDialog::Open);
+    QCOMPARE(loaded.table()->rowCount(), 2);
+    QCOMPARE(cell(loaded, 1, Page::ColId), QStringLiteral("07ff"));
+    QCOMPARE(cell(loaded, 1, Page::ColData), QStringLiteral("11 22 "));
+    QCOMPARE(messages.entries.size(), 0);
+}
+
+void TestXmlTask::pageWarnsAboutBadFiles()
+{
+    QTemporaryDir dir;
+    MessageLog messages;
+    FileAnswers files;
+    Page page(nullptr, 0);
+    page.onAddTask();
+
+    const QString unwritable = dir.filePath("missing/folder/tasks");
+    files.names << unwritable;
+    page.saveTasks();
+    QCOMPARE(messages.entries.size(), 1);
+    QCOMPARE(messages.entries[0].icon, QMessageBox::Warning);
+    QCOMPARE(messages.entries[0].title, QStringLiteral("Warning"));
+    QVERIFY2(messages.entries[0].text.startsWith("Cannot write file " + unwritable + ":\n"),
+             qPrintable(messages.entries[0].text));
+    QCOMPARE(page.table()->rowCount(), 1);
+
+    files.names << dir.filePath("no such file");
+    page.loadTasks();
+    QCOMPARE(messages.entries.size(), 2);
+    QVERIFY(messages.entries[1].text.startsWith("Cannot read file " + dir.filePath("no such file") + ":\n"));
+    QCOMPARE(page.table()->rowCount(), 0);
+
+    const QString bad = dir.filePath("bad");
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(kHead) + "<xml version=\"2.0\"><TaskObj ID=\"1\"/></xml>");
+    file.close();
+    page.onAddTask();
+    files.names << bad;
+    page.loadTasks();
+    QCOMPARE(messages.entries.size(), 3);
+    QCOMPARE(messages.entries[2].text,
+             "Parse error in file " + bad +
+                 ":\n\nThe file is not an XBEL version 1.0 file.\nLine 3, column 19");
+    QCOMPARE(page.table()->rowCount(), 0);
+}
+
+TRELLMON_TEST_MAIN(TestXmlTask)
+#include "tst_xmltask.moc"

@@ -1,0 +1,412 @@
+#include "uitabsendtaskpage.h"
+
+#include "devcan.h"
+#include "sendtask.h"
+#include "sendtext.h"
+#include "taskfile/xmltaskreader.h"
+#include "taskfile/xmltaskwriter.h"
+#include "uctabsendtaskdelegate.h"
+#include "ui_uitabsendtaskpage.h"
+
+#include "common/uifiledialog.h"
+#include "common/uimessagebox.h"
+
+#include <QActionGroup>
+#include <QEvent>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+
+namespace {
+
+const char *const kHeaders[UiTabSendTaskPage::ColumnCount] = {
+    QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Name"),
+    QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Send Mode"),
+    QT_TRANSLATE_NOOP("UiTabSendTaskPage", "ID(Hex)"),
+    QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Format"),
+    QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Type"),
+    QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Data(Hex)"),
+    QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Frames"),
+    QT_TRANSLATE_NOOP("UiTabSendTaskPage", "ID Rule"),
+    QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Data Rule"),
+    QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Send Times"),
+    QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Interval(ms)")};
+
+const char *const kModes[] = {QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Normal Send"),
+                              QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Single Send"),
+                              QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Send & Receive"),
+                              QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Single Send&Rec")};
+const char *const kFormats[] = {QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Standard Frame"),
+                                QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Extend Frame")};
+const char *const kTypes[] = {QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Data Frame"),
+                              QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Remote Frame")};
+const char *const kRules[] = {QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Fixed"),
+                              QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Increase")};
+
+const char *const kOrderIcon = ":/Resources/order.png";
+const char *const kRecycleIcon = ":/Resources/recycle.png";
+
+const int kRowHeight = 20;
+
+} // namespace
+
+int UiTabSendTaskPage::choiceCount(int column)
+{
+    switch (column) {
+    case ColSendMode:
+        return 4;
+    case ColFormat:
+    case ColType:
+    case ColIdRule:
+    case ColDataRule:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+const char *UiTabSendTaskPage::choiceSource(int column, int value)
+{
+    if (value < 0 || value >= choiceCount(column)) return "";
+    switch (column) {
+    case ColSendMode:
+        return kModes[value];
+    case ColFormat:
+        return kFormats[value];
+    case ColType:
+        return kTypes[value];
+    default:
+        return kRules[value];
+    }
+}
+
+QString UiTabSendTaskPage::choiceText(int column, int value)
+{
+    return tr(choiceSource(column, value));
+}
+
+UiTabSendTaskPage::UiTabSendTaskPage(QWidget *parent, int channel)
+    : UiTabSendPage(parent, channel), ui(new Ui::UiTabSendTaskPage), m_delegate(nullptr),
+      m_rowsLeftAligned(idFormatLeftAligned())
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("UiTabSendTaskPage"));
+    setupTable();
+
+    connect(m_delegate, &UcTabSendTaskDelegate::maxIdErrorSignal, this, &UiTabSendTaskPage::maxIdErrorSignal);
+    connect(this, &UiTabSendTaskPage::idFormatChangedSignal, this, &UiTabSendTaskPage::onIdFormatChanged);
+    connect(ui->addButton, &QPushButton::clicked, this, &UiTabSendTaskPage::onAddTask);
+    connect(ui->delButton, &QPushButton::clicked, this, &UiTabSendTaskPage::onDelTask);
+    connect(ui->upButton, &QPushButton::clicked, this, &UiTabSendTaskPage::upTask);
+    connect(ui->downButton, &QPushButton::clicked, this, &UiTabSendTaskPage::downTask);
+    connect(ui->saveButton, &QPushButton::clicked, this, &UiTabSendTaskPage::saveTasks);
+    connect(ui->loadButton, &QPushButton::clicked, this, &UiTabSendTaskPage::loadTasks);
+    connect(ui->SendButton, &QPushButton::clicked, this, &UiTabSendTaskPage::startSendData);
+    connect(ui->StopButton, &QPushButton::clicked, this, &UiTabSendTaskPage::stopSendData);
+    connect(ui->strategicButton, &QPushButton::clicked, this, &UiTabSendTaskPage::onStrategicChanged);
+
+    onStrategicRecycle();
+    if (!DevCan::instance().isStarted(m_channel)) disableSending();
+}
+
+UiTabSendTaskPage::~UiTabSendTaskPage()
+{
+    delete ui;
+}
+
+QTableWidget *UiTabSendTaskPage::table() const
+{
+    return ui->tableWidget;
+}
+
+void UiTabSendTaskPage::setupTable()
+{
+    QTableWidget *table = ui->tableWidget;
+    table->setColumnCount(ColumnCount);
+    setHeaders();
+    m_delegate = new UcTabSendTaskDelegate(this);
+    table->setItemDelegate(m_delegate);
+    table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    for (int column : {ColName, ColSendMode, ColData, ColInterval})
+        table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
+void UiTabSendTaskPage::setHeaders()
+{
+    QStringList labels;
+    for (const char *header : kHeaders)
+        labels << tr(header);
+    ui->tableWidget->setHorizontalHeaderLabels(labels);
+}
+
+void UiTabSendTaskPage::setCell(int row, int column, const QString &text, const QVariant &value)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setData(Qt::UserRole, value);
+    item->setTextAlignment(column == ColData ? Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter)
+                                             : Qt::Alignment(Qt::AlignCenter));
+    if (column == ColName) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    ui->tableWidget->setItem(row, column, item);
+}
+
+void UiTabSendTaskPage::addTask(const taskObj &obj)
+{
+    const SendTask t = fromTaskObj(obj);
+    QTableWidget *table = ui->tableWidget;
+    const int row = table->rowCount();
+    table->insertRow(row);
+    table->setRowHeight(row, kRowHeight);
+
+    QString data;
+    for (int i = 0; i < t.dataLen; ++i)
+        data += QStringLiteral("%1 ").arg(t.data[i], 2, 16, QLatin1Char('0'));
+    const QString id = QStringLiteral("%1").arg(t.id, 4, 16, QLatin1Char('0'));
+
+    setCell(row, ColName, QString(), QVariant());
+    setCell(row, ColSendMode, choiceText(ColSendMode, t.sendType), t.sendType);
+    setCell(row, ColId, id, id);
+    setCell(row, ColFormat, choiceText(ColFormat, t.extended), t.extended);
+    setCell(row, ColType, choiceText(ColType, t.remote), t.remote);
+    setCell(row, ColData, data, data);
+    setCell(row, ColFrames, QString::number(t.frames), t.frames);
+    setCell(row, ColIdRule, choiceText(ColIdRule, t.idRule), t.idRule);
+    setCell(row, ColDataRule, choiceText(ColDataRule, t.dataRule), t.dataRule);
+    setCell(row, ColTimes, QString::number(t.times), t.times);
+    setCell(row, ColInterval, QString::number(t.interval), t.interval);
+}
+
+void UiTabSendTaskPage::onAddTask()
+{
+    SendTask t;
+    t.dataLen = 8;
+    for (int i = 0; i < 8; ++i)
+        t.data[i] = quint8(i);
+    addTask(toTaskObj(t));
+}
+
+void UiTabSendTaskPage::selectRow(int row)
+{
+    QTableWidget *table = ui->tableWidget;
+    if (row < 0 || row >= table->rowCount()) return;
+    table->scrollToItem(table->item(row, ColSendMode));
+    table->clearSelection();
+    table->selectRow(row);
+}
+
+void UiTabSendTaskPage::onDelTask()
+{
+    QTableWidget *table = ui->tableWidget;
+    const int row = table->currentRow();
+    if (row < 0) return;
+    table->removeRow(row);
+    selectRow(table->currentRow());
+}
+
+void UiTabSendTaskPage::swapRows(int a, int b)
+{
+    QTableWidget *table = ui->tableWidget;
+    for (int column = 0; column < ColumnCount; ++column) {
+        QTableWidgetItem *itemA = table->takeItem(a, column);
+        QTableWidgetItem *itemB = table->takeItem(b, column);
+        if (itemB) table->setItem(a, column, itemB);
+        if (itemA) table->setItem(b, column, itemA);
+    }
+}
+
+void UiTabSendTaskPage::upTask()
+{
+    const QModelIndexList selected = ui->tableWidget->selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) return;
+    const int row = selected.first().row();
+    if (row <= 0) return;
+    swapRows(row, row - 1);
+    selectRow(row - 1);
+}
+
+void UiTabSendTaskPage::downTask()
+{
+    const QModelIndexList selected = ui->tableWidget->selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) return;
+    const int row = selected.first().row();
+    if (row >= ui->tableWidget->rowCount() - 1) return;
+    swapRows(row, row + 1);
+    selectRow(row + 1);
+}
+
+void UiTabSendTaskPage::startSendData()
+{
+    QTableWidget *table = ui->tableWidget;
+    const bool leftAligned = idFormatLeftAligned();
+    taskQueue queue;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        auto value = [&](int column) {
+            QTableWidgetItem *item = table->item(row, column);
+            return item ? item->data(Qt::UserRole).toInt() : 0;
+        };
+        auto text = [&](int column) {
+            QTableWidgetItem *item = table->item(row, column);
+            return item ? item->text() : QString();
+        };
+        SendTask t;
+        t.frames = value(ColFrames);
+        t.interval = value(ColInterval);
+        t.times = value(ColTimes);
+        t.idRule = value(ColIdRule);
+        t.dataRule = value(ColDataRule);
+        t.sendType = quint8(value(ColSendMode));
+        t.remote = quint8(value(ColType));
+        t.extended = quint8(value(ColFormat));
+        t.dataLen = quint8(sendDataFromText(text(ColData), t.data));
+        t.id = sendIdFromText(text(ColId));
+        if (!leftAligned && !sendIdInRange(t.id, t.extended != 0)) {
+            emit maxIdErrorSignal();
+            continue;
+        }
+        queue.enqueue(toTaskObj(t));
+    }
+    if (queue.isEmpty()) return;
+    // The strategy is read by the task thread for every frame: it stays fixed while this runs.
+    ui->strategicButton->setEnabled(false);
+    emit start(queue);
+}
+
+void UiTabSendTaskPage::stopSendData()
+{
+    emit stop();
+}
+
+void UiTabSendTaskPage::onIdFormatChanged()
+{
+    const bool left = idFormatLeftAligned();
+    if (left == bool(m_rowsLeftAligned)) return;
+    m_rowsLeftAligned = left;
+    QTableWidget *table = ui->tableWidget;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTableWidgetItem *idItem = table->item(row, ColId);
+        QTableWidgetItem *formatItem = table->item(row, ColFormat);
+        if (!idItem) continue;
+        const bool extended = formatItem && formatItem->data(Qt::UserRole).toInt() == 1;
+        const quint32 id = sendIdFromText(idItem->text());
+        const quint32 converted = left ? id << (extended ? 3 : 5) : id >> (extended ? 3 : 5);
+        const QString text = sendIdToText(converted, extended);
+        idItem->setText(text);
+        idItem->setData(Qt::UserRole, text);
+    }
+}
+
+void UiTabSendTaskPage::onStrategicChanged()
+{
+    if (!m_strategyMenu) {
+        m_strategyMenu = new QMenu(this);
+        auto *group = new QActionGroup(m_strategyMenu);
+        group->setExclusive(true);
+        m_orderAction = m_strategyMenu->addAction(QIcon(QString::fromLatin1(kOrderIcon)), QString());
+        m_recycleAction = m_strategyMenu->addAction(QIcon(QString::fromLatin1(kRecycleIcon)), QString());
+        for (QAction *action : {m_orderAction, m_recycleAction}) {
+            action->setCheckable(true);
+            group->addAction(action);
+        }
+        const bool recycle = sendStrategy(m_channel) != 0;
+        m_recycleAction->setChecked(recycle);
+        m_orderAction->setChecked(!recycle);
+        connect(m_orderAction, &QAction::triggered, this, &UiTabSendTaskPage::onStrategicOrder);
+        connect(m_recycleAction, &QAction::triggered, this, &UiTabSendTaskPage::onStrategicRecycle);
+        retranslateStrategy();
+    }
+    QPushButton *button = ui->strategicButton;
+    m_strategyMenu->popup(button->mapToGlobal(QPoint(button->width(), 0)));
+}
+
+void UiTabSendTaskPage::onStrategicOrder()
+{
+    setSendStrategy(m_channel, 0);
+    ui->strategicButton->setIcon(QIcon(QString::fromLatin1(kOrderIcon)));
+    ui->strategicButton->setToolTip(tr("Orderly Send"));
+    if (m_orderAction) m_orderAction->setChecked(true);
+}
+
+void UiTabSendTaskPage::onStrategicRecycle()
+{
+    setSendStrategy(m_channel, 1);
+    ui->strategicButton->setIcon(QIcon(QString::fromLatin1(kRecycleIcon)));
+    ui->strategicButton->setToolTip(tr("Recyclable Send"));
+    if (m_recycleAction) m_recycleAction->setChecked(true);
+}
+
+void UiTabSendTaskPage::retranslateStrategy()
+{
+    if (m_orderAction) m_orderAction->setText(tr("Orderly Send"));
+    if (m_recycleAction) m_recycleAction->setText(tr("Recyclable Send"));
+    ui->strategicButton->setToolTip(sendStrategy(m_channel) ? tr("Recyclable Send") : tr("Orderly Send"));
+}
+
+void UiTabSendTaskPage::disableSending()
+{
+    ui->SendButton->setEnabled(false);
+    ui->StopButton->setEnabled(false);
+}
+
+void UiTabSendTaskPage::onActive()
+{
+    if (DevCan::instance().isStarted(m_channel))
+        emit askTaskRunning(1);
+    else
+        disableSending();
+}
+
+void UiTabSendTaskPage::onAnswerTaskRunning(bool running)
+{
+    ui->SendButton->setEnabled(!running);
+    ui->StopButton->setEnabled(running);
+    if (!running) ui->strategicButton->setEnabled(true);
+}
+
+void UiTabSendTaskPage::saveTasks()
+{
+    QTableWidget *table = ui->tableWidget;
+    if (table->rowCount() == 0) return;
+    const QString name = UiFileDialog::getSaveFileName(this, tr("Save As"), m_lastSaveName, QString());
+    if (name.isEmpty()) return;
+    QFile file(name);
+    if (!file.open(QFile::WriteOnly | QFile::Text)) {
+        UiMessageBox::warning(this, tr("Warning"),
+                              tr("Cannot write file %1:\n%2.").arg(name, file.errorString()), tr("Ok"));
+        return;
+    }
+    xmlTaskWriter writer(table);
+    if (writer.writeFile(&file)) m_lastSaveName = name;
+}
+
+void UiTabSendTaskPage::loadTasks()
+{
+    const QString name = UiFileDialog::getOpenFileName(this, QString(), QString(), QString());
+    if (name.isEmpty()) return;
+    ui->tableWidget->setRowCount(0);
+    QFile file(name);
+    if (!file.open(QFile::ReadOnly | QFile::Text)) {
+        UiMessageBox::warning(this, tr("Warning"),
+                              tr("Cannot read file %1:\n%2.").arg(name, file.errorString()), tr("Ok"));
+        return;
+    }
+    xmlTaskReader reader(this);
+    if (!reader.readFile(&file))
+        UiMessageBox::warning(this, tr("Warning"),
+                              tr("Parse error in file %1:\n\n%2").arg(name, reader.errorString()), tr("Ok"));
+}
+
+void UiTabSendTaskPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        setHeaders();
+        retranslateStrategy();
+        QTableWidget *table = ui->tableWidget;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            for (int column : {ColSendMode, ColFormat, ColType, ColIdRule, ColDataRule}) {
+                if (QTableWidgetItem *item = table->item(row, column))
+                    item->setText(choiceText(column, item->data(Qt::UserRole).toInt()));
+            }
+        }
+    }
+    UiTabSendPage::changeEvent(event);
+}

@@ -1,0 +1,91 @@
+// The send tab's "Task" page: an editable list of send tasks, sent once in order or in a cycle.
+#ifndef UITABSENDTASKPAGE_H
+#define UITABSENDTASKPAGE_H
+
+#include "taskobj.h"
+#include "uitabsendpage.h"
+
+class QAction;
+class QMenu;
+class QTableWidget;
+class UcTabSendTaskDelegate;
+
+namespace Ui {
+class UiTabSendTaskPage;
+}
+
+class UiTabSendTaskPage : public UiTabSendPage
+{
+    Q_OBJECT
+public:
+    enum Column {
+        ColName,
+        ColSendMode,
+        ColId,
+        ColFormat,
+        ColType,
+        ColData,
+        ColFrames,
+        ColIdRule,
+        ColDataRule,
+        ColTimes,
+        ColInterval,
+        ColumnCount
+    };
+
+    explicit UiTabSendTaskPage(QWidget *parent = nullptr, int channel = 0);
+    ~UiTabSendTaskPage() override;
+
+    QTableWidget *table() const;
+    void disableSending() override;
+
+    // The choices of the combo box columns: how many, their untranslated and shown texts.
+    static int choiceCount(int column);
+    static const char *choiceSource(int column, int value);
+    static QString choiceText(int column, int value);
+
+signals:
+    void start(taskQueue queue);
+    void stop();
+    void maxIdErrorSignal();
+    void idFormatChangedSignal();
+
+public slots:
+    void addTask(const taskObj &task);
+    void onAddTask();
+    void onDelTask();
+    void upTask();
+    void downTask();
+    void saveTasks();
+    void loadTasks();
+    void startSendData();
+    void stopSendData();
+    void onIdFormatChanged();
+    void onStrategicChanged();
+    void onStrategicOrder();
+    void onStrategicRecycle();
+    void onActive() override;
+    void onAnswerTaskRunning(bool running) override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void setupTable();
+    void setHeaders();
+    void setCell(int row, int column, const QString &text, const QVariant &value);
+    void selectRow(int row);
+    void swapRows(int a, int b);
+    void retranslateStrategy();
+
+    Ui::UiTabSendTaskPage *ui;
+    UcTabSendTaskDelegate *m_delegate;
+    QAction *m_orderAction = nullptr;
+    QAction *m_recycleAction = nullptr;
+    QMenu *m_strategyMenu = nullptr;
+    QString m_lastSaveName;
+    // The identifier format the rows are written in: converting twice would corrupt them.
+    int m_rowsLeftAligned;
+};
+
+#endif
