@@ -1,0 +1,49 @@
+#include "canreadthread.h"
+
+#include "devcan.h"
+#include "ulbuffer.h"
+#include <QCoreApplication>
+#include <cstring>
+
+CanReadThread::CanReadThread(unsigned long channel) : CanThread(channel) {}
+
+CanReadThread::CanReadThread(QObject *parent, unsigned long channel) : CanThread(parent, channel) {}
+
+void CanReadThread::run()
+{
+    beginRun();
+    VCI_CAN_OBJ frames[100];
+    std::memset(frames, 0, sizeof frames);
+    UlBuffer &buffer = UlBuffer::instance(static_cast<int>(m_channel));
+    buffer.setChannel(static_cast<int>(m_channel));
+    DevCan &dev = DevCan::instance();
+
+    while (m_bRunning) {
+        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+
+        dev.lock();
+        long n = static_cast<int32_t>(dev.getReceiveNum(m_channel));
+        if (n <= 0) {
+            VCI_ERR_INFO err; // read only to clear the device's pending error
+            dev.readErrInfo(m_channel, &err);
+            dev.unlock();
+            // Nothing waiting: frames stay queued in the driver while this thread sleeps,
+            // so a short pause costs no frame and saves a core per idle channel.
+            usleep(kIdleWaitUs);
+            continue;
+        }
+        while (n > 0) {
+            const long got = static_cast<int32_t>(dev.Receive(m_channel, frames, 100, 50));
+            if (got <= 0) {
+                VCI_ERR_INFO err;
+                dev.readErrInfo(m_channel, &err);
+                break;
+            }
+            const int stored = buffer.addFrame(frames, static_cast<int>(got), false);
+            emit recvSignal(static_cast<ulong>(stored));
+            std::memset(frames, 0, sizeof(VCI_CAN_OBJ) * static_cast<size_t>(got));
+            n -= got;
+        }
+        dev.unlock();
+    }
+}

@@ -1,0 +1,85 @@
+#include "canwritethread.h"
+
+#include "devcan.h"
+#include "ulbuffer.h"
+#include "ulpipe.h"
+#include <QCoreApplication>
+#include <QMutexLocker>
+
+CanWriteThread::CanWriteThread(unsigned long channel) : CanThread(channel) {}
+
+CanWriteThread::CanWriteThread(QObject *parent, unsigned long channel) : CanThread(parent, channel) {}
+
+void CanWriteThread::onInitUsedTime()
+{
+    QMutexLocker lock(&m_clockMutex);
+    m_clock.restart();
+    m_usedTime = 0;
+}
+
+void CanWriteThread::wakeUp()
+{
+    UlPipe::instance(static_cast<int>(m_channel)).wakeAll();
+}
+
+void CanWriteThread::run()
+{
+    m_usedTime = 0;
+    beginRun();
+    m_tailSeen = false;
+    {
+        QMutexLocker lock(&m_clockMutex);
+        m_clock.restart();
+    }
+    if (!m_bRunning) return;
+
+    UlPipe &pipe = UlPipe::instance(static_cast<int>(m_channel));
+    UlBuffer &buffer = UlBuffer::instance(static_cast<int>(m_channel));
+    DevCan &dev = DevCan::instance();
+    VCI_CAN_OBJ records[kBatch];
+
+    while (m_bRunning) {
+        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+        if (pipe.isEmpty()) {
+            // Woken by push (or by a stop); the timeout only bounds a missed wake-up.
+            pipe.waitForData(100);
+            continue;
+        }
+        CanData entry = pipe.pop();
+        dev.lock();
+        while (!entry.isEmpty()) {
+            int n = 0;
+            for (;;) {
+                if (!m_bRunning) {
+                    dev.unlock(); // the unsent part of the entry is dropped
+                    return;
+                }
+                const CanObj obj = entry.pop();
+                obj.toVci(records[n++]);
+                if (obj.tailFlag) m_tailSeen = true;
+                if (n == kBatch || obj.groupEndFlag || entry.isEmpty()) break;
+            }
+            emit sendSignal(static_cast<ulong>(n));
+            // Recorded before sending, so a failed batch still shows in the frame table.
+            buffer.addFrame(records, n, true);
+            const unsigned long result = dev.Transmit(m_channel, records, static_cast<unsigned long>(n));
+            double ms;
+            {
+                QMutexLocker lock(&m_clockMutex);
+                ms = static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
+            }
+            m_usedTime = ms;
+            emit usedTimeSignal(ms / 1000.0);
+            if (result == 0) {
+                VCI_ERR_INFO err; // read to clear the device's error state
+                dev.readErrInfo(m_channel, &err);
+                dev.unlock();
+                m_bRunning = false;
+                emit errorSignal();
+                return;
+            }
+        }
+        dev.unlock();
+        if (m_tailSeen) emit tailSignal();
+    }
+}

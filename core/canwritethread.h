@@ -1,0 +1,41 @@
+#ifndef CANWRITETHREAD_H
+#define CANWRITETHREAD_H
+
+#include "canthread.h"
+#include <QElapsedTimer>
+#include <atomic>
+
+// The send thread of one channel: drains the channel's pipe onto the device in batches of
+// at most 100 frames, recording each batch in the channel's buffer before sending it.
+class CanWriteThread : public CanThread
+{
+    Q_OBJECT
+public:
+    static constexpr int kBatch = 100;
+
+    explicit CanWriteThread(unsigned long channel = 0);
+    CanWriteThread(QObject *parent, unsigned long channel);
+
+    double usedTime() const { return m_usedTime.load(); }
+
+public slots:
+    void onInitUsedTime();
+
+signals:
+    void usedTimeSignal(double seconds);
+    void sendSignal(ulong frames);
+    void errorSignal();
+    void tailSignal();
+
+protected:
+    void run() override;
+    void wakeUp() override;
+
+private:
+    QElapsedTimer m_clock;
+    QMutex m_clockMutex; // the clock is restarted from the GUI thread
+    std::atomic<double> m_usedTime{0};
+    bool m_tailSeen = false;
+};
+
+#endif

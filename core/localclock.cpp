@@ -1,0 +1,26 @@
+#include "localclock.h"
+
+#include <QDateTime>
+#include <chrono>
+
+namespace {
+struct OffsetCache
+{
+    long long validUntilMs = 0; // wall-clock ms after which the offset is looked up again
+    long long offsetMs = 0;     // local time minus UTC
+};
+thread_local OffsetCache t_cache;
+} // namespace
+
+uint32_t localMsecsSinceMidnight()
+{
+    using namespace std::chrono;
+    const long long now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    if (now >= t_cache.validUntilMs || now < t_cache.validUntilMs - 1000) {
+        t_cache.offsetMs = static_cast<long long>(QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc()) * 1000;
+        t_cache.validUntilMs = now + 1000;
+    }
+    long long ms = (now + t_cache.offsetMs) % 86400000LL;
+    if (ms < 0) ms += 86400000LL;
+    return static_cast<uint32_t>(ms);
+}

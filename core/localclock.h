@@ -1,0 +1,10 @@
+#ifndef LOCALCLOCK_H
+#define LOCALCLOCK_H
+
+#include <cstdint>
+
+// Milliseconds since local midnight, cheap enough to read once per stored frame: the
+// offset to local time is looked up at most once a second per thread.
+uint32_t localMsecsSinceMidnight();
+
+#endif

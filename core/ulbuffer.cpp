@@ -1,0 +1,260 @@
+#include "ulbuffer.h"
+
+#include "localclock.h"
+#include "ulglobalset.h"
+#include "ulidfiltermannger.h"
+#include "ulnamemapping.h"
+#include <QMutexLocker>
+
+UlBuffer &UlBuffer::instance(int channel)
+{
+    static UlBuffer buffers[4];
+    return buffers[channel & 3];
+}
+
+UlBuffer::UlBuffer() : m_list(kDefaultMaxCount), m_watch(kDefaultMaxCount) {}
+
+int UlBuffer::getFramesBytes(const VCI_CAN_OBJ *frame)
+{
+    if (!frame) return 0;
+    return frame->DataLen + 6 + (frame->ExternFlag == 1 ? 2 : 0);
+}
+
+int UlBuffer::addFrame(const VCI_CAN_OBJ *frames, int count, bool send)
+{
+    if (count < 1 || !frames) return 0;
+
+    // Work in slices so the decisions fit on the stack whatever the count.
+    constexpr int kSlice = 128;
+    uint32_t ids[kSlice];
+    bool keep[kSlice];
+    UlCanObj stored[kSlice];
+    const bool hideSend = m_hideSend.load();
+    const bool watch = UlGlobalSet::instance().isWatch();
+    UlIdFilterMannger &filter = UlIdFilterMannger::instance(m_channel.load());
+    int total = 0;
+
+    for (int base = 0; base < count; base += kSlice) {
+        const int n = qMin(kSlice, count - base);
+        const VCI_CAN_OBJ *f = frames + base;
+
+        int bytes = 0;
+        for (int i = 0; i < n; ++i) {
+            bytes += getFramesBytes(&f[i]);
+            ids[i] = f[i].ID;
+        }
+        m_frames.fetch_add(n);
+        m_bytes.fetch_add(bytes);
+
+        // A zero time stamp marks a frame the analyser sent: hidden on request, never filtered.
+        filter.isValid(ids, n, keep);
+        for (int i = 0; i < n; ++i)
+            if (f[i].TimeStamp == 0) keep[i] = !hideSend;
+
+        int k = 0;
+        {
+            QMutexLocker lock(&m_frameMutex);
+            for (int i = 0; i < n; ++i) {
+                if (!keep[i]) continue;
+                stored[k].set(f[i], send, localMsecsSinceMidnight());
+                if (m_list.append(stored[k])) m_evicted.fetch_add(1);
+                ++k;
+            }
+            m_count = m_list.count();
+        }
+        if (watch && k > 0) {
+            QMutexLocker lock(&m_watchMutex);
+            for (int i = 0; i < k; ++i) addWatchLocked(stored[i]);
+        }
+        total += k;
+    }
+    return total;
+}
+
+bool UlBuffer::getObj(int index, UlCanObj &out)
+{
+    QMutexLocker lock(&m_frameMutex);
+    if (index < 0 || index >= m_list.count()) return false;
+    out = m_list.at(index);
+    return true;
+}
+
+CanObjStr UlBuffer::getFrame(int index)
+{
+    UlCanObj obj;
+    if (!getObj(index, obj)) return CanObjStr();
+    CanObjStr s = analyseData(&obj);
+    s.index = QString::number(index);
+    return s;
+}
+
+UlCanObjWatchStr UlBuffer::getWatchFrame(int index)
+{
+    UlCanObjWatchStr out;
+    UlCanObjWatch rec;
+    {
+        QMutexLocker lock(&m_watchMutex);
+        if (index < 0 || index >= m_watch.count()) return out;
+        rec = m_watch.at(index);
+    }
+    for (int i = 0; i < 8; ++i) out.bits.setBit(i, (rec.changes >> i) & 1);
+    out.obj = analyseData(&rec.obj);
+    out.obj.index = QString::number(index);
+    return out;
+}
+
+static QString hexByte(uint8_t b)
+{
+    static const char digits[] = "0123456789abcdef";
+    const QChar s[2] = {QLatin1Char(digits[b >> 4]), QLatin1Char(digits[b & 15])};
+    return QString(s, 2);
+}
+
+CanObjStr UlBuffer::analyseData(const UlCanObj *obj)
+{
+    CanObjStr s;
+    if (!obj) return s;
+    const VCI_CAN_OBJ &f = obj->frame;
+    if (obj->isSend()) {
+        s.timeStamp = QStringLiteral("NULL");
+        s.direction = QStringLiteral("Tx");
+    } else {
+        s.timeStamp = QStringLiteral("0x") + QString::number(f.TimeStamp, 16);
+        s.direction = QStringLiteral("Rx");
+    }
+    s.clockTime = QString::asprintf("%02d:%02d:%02d:%03d", obj->hour(), obj->minute(), obj->second(),
+                                    obj->millisecond());
+    s.alias = UlNameMapping::getSingleton()->find(f.ID);
+    s.id = QString::number(f.ID, 16).rightJustified(8, QLatin1Char('0')) + QLatin1Char(' ');
+    s.format = f.RemoteFlag == 1 ? QStringLiteral("Remote") : QStringLiteral("Data");
+    s.type = f.ExternFlag == 1 ? QStringLiteral("Extend") : QStringLiteral("Standard");
+    s.length = hexByte(f.DataLen);
+    // Eight bytes rendered, cut to three characters per byte of the length.
+    const int shown = qMin<int>(f.DataLen, 8);
+    s.data.reserve(shown * 3);
+    for (int i = 0; i < shown; ++i) {
+        s.data += hexByte(f.Data[i]);
+        s.data += QLatin1Char(' ');
+    }
+    return s;
+}
+
+int UlBuffer::findWatchFrame(unsigned int id) const
+{
+    const auto it = m_watchSeq.constFind(id);
+    if (it == m_watchSeq.cend()) return -1;
+    return static_cast<int>(it.value() - m_watchFirstSeq);
+}
+
+void UlBuffer::addWatchFrame(const UlCanObj &obj)
+{
+    QMutexLocker lock(&m_watchMutex);
+    addWatchLocked(obj);
+}
+
+void UlBuffer::addWatchLocked(const UlCanObj &obj)
+{
+    const int pos = findWatchFrame(obj.frame.ID);
+    if (pos < 0) {
+        if (m_watch.isFull()) {
+            // Make room by dropping the oldest record and forgetting its identifier.
+            m_watchSeq.remove(m_watch.at(0).obj.frame.ID);
+            m_watch.dropOldest();
+            ++m_watchFirstSeq;
+        }
+        UlCanObjWatch rec;
+        rec.obj = obj;
+        m_watchSeq.insert(obj.frame.ID, m_watchFirstSeq + m_watch.count());
+        m_watch.append(rec);
+    } else {
+        UlCanObjWatch &rec = m_watch.at(pos);
+        uint8_t changes = 0;
+        for (int i = 0; i < 8; ++i)
+            if (rec.obj.frame.Data[i] != obj.frame.Data[i]) changes |= 1u << i;
+        rec.changes = changes;
+        rec.obj = obj;
+    }
+    m_countW = m_watch.count();
+}
+
+void UlBuffer::resizeWatch(int maxCount)
+{
+    m_watch.reset(maxCount);
+    m_watchSeq.clear();
+    m_watchFirstSeq = 0;
+    m_countW = 0;
+}
+
+bool UlBuffer::init(int maxCount)
+{
+    if (maxCount < 1) return false;
+    QMutexLocker lock(&m_frameMutex);
+    if (maxCount == m_list.capacity()) {
+        m_maxCount = maxCount;
+        return true;
+    }
+    // Keep the newest frames that fit.
+    UlRing<UlCanObj> kept(maxCount);
+    const int n = m_list.count();
+    for (int i = qMax(0, n - maxCount); i < n; ++i) kept.append(m_list.at(i));
+    m_list = std::move(kept);
+    m_count = m_list.count();
+    m_maxCount = maxCount;
+    QMutexLocker wlock(&m_watchMutex);
+    while (m_watch.count() > maxCount) {
+        m_watchSeq.remove(m_watch.at(0).obj.frame.ID);
+        m_watch.dropOldest();
+        ++m_watchFirstSeq;
+    }
+    // Positions, and so the sequence numbers, stay as they were.
+    UlRing<UlCanObjWatch> keptW(maxCount);
+    for (int i = 0; i < m_watch.count(); ++i) keptW.append(m_watch.at(i));
+    m_watch = std::move(keptW);
+    m_countW = m_watch.count();
+    return true;
+}
+
+bool UlBuffer::setMaxCount(int maxCount)
+{
+    if (maxCount < 1) return false;
+    QMutexLocker lock(&m_frameMutex);
+    if (maxCount == m_maxCount.load()) return true;
+    QMutexLocker wlock(&m_watchMutex);
+    m_maxCount = maxCount;
+    m_list.reset(maxCount);
+    m_count = 0;
+    resizeWatch(maxCount);
+    m_frames = 0;
+    m_bytes = 0;
+    return true;
+}
+
+void UlBuffer::reset()
+{
+    QMutexLocker lock(&m_frameMutex);
+    QMutexLocker wlock(&m_watchMutex);
+    m_list.clear();
+    m_count = 0;
+    resizeWatch(m_maxCount.load());
+    m_frames = 0;
+    m_bytes = 0;
+}
+
+void UlBuffer::clear()
+{
+    QMutexLocker lock(&m_frameMutex);
+    m_list.clear();
+    m_count = 0;
+}
+
+void UlBuffer::clearW()
+{
+    QMutexLocker lock(&m_watchMutex);
+    resizeWatch(m_maxCount.load());
+}
+
+size_t UlBuffer::bytesAllocated()
+{
+    QMutexLocker lock(&m_frameMutex);
+    return m_list.bytesAllocated();
+}

@@ -1,0 +1,138 @@
+#ifndef ULBUFFER_H
+#define ULBUFFER_H
+
+#include "canobjstr.h"
+#include "ulring.h"
+#include <QBitArray>
+#include <QHash>
+#include <QMutex>
+#include <atomic>
+#include <vci.h>
+
+// One stored frame: the record as received or sent and the PC clock time at which it was
+// stored, packed with the send flag into one word (28 bytes in all).
+struct UlCanObj
+{
+    VCI_CAN_OBJ frame;
+    uint32_t clock; // bit 31: sent by the analyser; bits 0..26: ms since local midnight
+
+    bool isSend() const { return clock >> 31; }
+    int msecs() const { return static_cast<int>(clock & 0x7FFFFFF); }
+    int hour() const { return msecs() / 3600000; }
+    int minute() const { return msecs() / 60000 % 60; }
+    int second() const { return msecs() / 1000 % 60; }
+    int millisecond() const { return msecs() % 1000; }
+    void set(const VCI_CAN_OBJ &f, bool send, uint32_t msecsOfDay)
+    {
+        frame = f;
+        clock = (msecsOfDay & 0x7FFFFFF) | (send ? 0x80000000u : 0u);
+    }
+};
+
+// One watch record: the latest frame of an identifier and which data bytes changed.
+struct UlCanObjWatch
+{
+    uint8_t changes = 0; // bit i: data byte i differs from the frame before
+    UlCanObj obj;
+};
+
+// A watch record as text.
+struct UlCanObjWatchStr
+{
+    UlCanObjWatchStr() : bits(8) {}
+    QBitArray bits;
+    CanObjStr obj;
+};
+
+// The frames seen on one channel, received and sent, bounded by the max count (oldest
+// dropped), plus in watch mode one record per identifier, plus counters for the bus load.
+//
+// Locks: the frame mutex guards the frame list and the max count; the watch mutex the watch
+// list and its index. When both are needed the frame mutex is taken first. Counters and
+// flags are atomics, read without a lock.
+class UlBuffer
+{
+public:
+    static constexpr int kDefaultMaxCount = 30000;
+
+    // The buffer of channel 0..3.
+    static UlBuffer &instance(int channel);
+
+    void setChannel(int channel) { m_channel = channel; }
+    int channel() const { return m_channel.load(); }
+
+    // Offers count frames; counts them all, stores those not hidden or filtered out.
+    // Returns how many were stored.
+    int addFrame(const VCI_CAN_OBJ *frames, int count, bool send);
+
+    int count() const { return m_count.load(); }
+    int countW() const { return m_countW.load(); }
+
+    CanObjStr getFrame(int index);
+    UlCanObjWatchStr getWatchFrame(int index);
+    // A copy of stored frame index; false when out of range.
+    bool getObj(int index, UlCanObj &out);
+
+    CanObjStr analyseData(const UlCanObj *obj);
+    void addWatchFrame(const UlCanObj &obj);
+
+    int frames() const { return m_frames.load(); }
+    int size() const { return m_bytes.load(); }
+    // Frames that left the frame list because it was full.
+    long long evicted() const { return m_evicted.load(); }
+
+    static int getFramesBytes(const VCI_CAN_OBJ *frame);
+    void addSize(int bytes) { m_bytes.fetch_add(bytes); }
+    static bool isSendFrame(const VCI_CAN_OBJ *frame) { return frame && frame->TimeStamp == 0; }
+
+    // Sets the max count without clearing (a smaller count drops the oldest frames).
+    bool init(int maxCount);
+    // Sets the capacity and empties both lists and the counters, unless it is unchanged.
+    // Returns false for a count below 1, which changes nothing.
+    bool setMaxCount(int maxCount);
+    int getMaxCount() const { return m_maxCount.load(); }
+
+    void setRefreshCycle(int ms) { m_refreshCycle = ms; }
+    int getRefreshCycle() const { return m_refreshCycle.load(); }
+    void setHideSendFrame(bool hide) { m_hideSend = hide; }
+    bool getHideSendFrame() const { return m_hideSend.load(); }
+    void setLooking(bool looking) { m_looking = looking; }
+    bool getLooking() const { return m_looking.load(); }
+
+    void reset();
+    void clear();
+    void clearW();
+
+    // Bytes held for the frame list.
+    size_t bytesAllocated();
+
+    UlBuffer();
+
+protected:
+    int findWatchFrame(unsigned int id) const; // caller holds the watch mutex
+
+private:
+    UlBuffer(const UlBuffer &) = delete;
+    UlBuffer &operator=(const UlBuffer &) = delete;
+    void addWatchLocked(const UlCanObj &obj);
+    void resizeWatch(int maxCount); // caller holds the watch mutex
+
+    std::atomic<int> m_maxCount{kDefaultMaxCount};
+    std::atomic<int> m_refreshCycle{500};
+    std::atomic<int> m_channel{0};
+    std::atomic<int> m_bytes{0};
+    UlRing<UlCanObj> m_list;
+    QMutex m_frameMutex;
+    QMutex m_watchMutex;
+    UlRing<UlCanObjWatch> m_watch;
+    QHash<uint32_t, long long> m_watchSeq; // identifier -> sequence number of its record
+    long long m_watchFirstSeq = 0;         // sequence number of the oldest record
+    std::atomic<int> m_frames{0};
+    std::atomic<int> m_count{0};
+    std::atomic<int> m_countW{0};
+    std::atomic<long long> m_evicted{0};
+    std::atomic<bool> m_hideSend{false};
+    std::atomic<bool> m_looking{false};
+};
+
+#endif
