@@ -18,8 +18,10 @@ void saveThread::run()
     m_error.clear();
 
     QFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        m_error = file.errorString();
         return;
+    }
 
     UlBuffer &buffer = UlBuffer::instance(m_channel);
     const UlGlobalSet &global = UlGlobalSet::instance();
