@@ -5,7 +5,6 @@
 #include "ulglobalset.h"
 
 #include <QFile>
-#include <QTextStream>
 
 saveThread::saveThread(QObject *parent, int channel, QString fileName)
     : UThread(parent), m_channel(channel), m_fileName(std::move(fileName))
@@ -29,35 +28,37 @@ void saveThread::run()
 
     // Frames that arrive during the save are not written.
     const int n = buffer.count();
-    if (n == 0)
-        return;
+    if (n == 0) return;
 
-    // One stream for the whole file: lines are buffered, not flushed one by one.
-    QTextStream out(&file);
-    out << csvline::header(global.idFormat.load() == UlGlobalSet::IdAlignLeft) << '\n';
+    // Lines are collected and written in large blocks, not flushed one by one; a stop
+    // still leaves only complete lines, since a block always ends with a line end.
+    constexpr int kBlock = 1 << 20;
+    QByteArray block;
+    block.reserve(kBlock + 4096);
+    block += csvline::header(global.idFormat.load() == UlGlobalSet::IdAlignLeft).toUtf8();
+    block += '\n';
 
+    const csvline::Words words = csvline::Words::translated();
     csvline::Base base;
-    for (int i = 0; m_bRunning.load(); ++i) {
-        if (i == n || i % kStatusStep == 0)
-            emit statusSignal(i);
-        if (i == n)
-            break;
+    bool ok = true;
+    for (int i = 0; ok && m_bRunning.load(); ++i) {
+        if (i == n || i % kStatusStep == 0) emit statusSignal(i);
+        if (i == n) break;
+        const CanObjStr frame = buffer.getFrame(i);
+        // The buffer was emptied meanwhile: there is nothing left to write.
+        if (frame.index.isEmpty()) break;
         csvline::Settings s;
         s.leftAligned = global.idFormat.load() == UlGlobalSet::IdAlignLeft;
         s.comparative = options.timeMode.load() == 1;
         s.hex = options.numberBase.load() != 0;
-        const CanObjStr frame = buffer.getFrame(i);
-        // The buffer was emptied meanwhile: there is nothing left to write.
-        if (frame.index.isEmpty())
-            break;
-        out << csvline::frameLine(frame, s, base) << '\n';
-        if (out.status() != QTextStream::Ok)
-            break;
+        csvline::appendLine(block, frame, s, base, words);
+        if (block.size() >= kBlock) {
+            ok = file.write(block) == block.size();
+            block.truncate(0);
+        }
     }
-    out.flush();
-    if (out.status() != QTextStream::Ok || file.error() != QFileDevice::NoError)
-        m_error = file.errorString();
+    if (ok && !block.isEmpty()) ok = file.write(block) == block.size();
+    if (!ok || !file.flush()) m_error = file.errorString();
     file.close();
-    if (m_error.isEmpty() && file.error() != QFileDevice::NoError)
-        m_error = file.errorString();
+    if (m_error.isEmpty() && file.error() != QFileDevice::NoError) m_error = file.errorString();
 }

@@ -27,8 +27,8 @@ VCI_CAN_OBJ frame(uint32_t id, bool extended, bool remote, QList<uint8_t> data, 
 }
 
 QStringList texts(const QString &index, const QString &direction, const QString &stamp, const QString &clock,
-               const QString &alias, const QString &id, const QString &format, const QString &type,
-               const QString &length, const QString &data)
+                  const QString &alias, const QString &id, const QString &format, const QString &type,
+                  const QString &length, const QString &data)
 {
     return {index, direction, stamp, clock, alias, id, format, type, length, data};
 }
@@ -59,8 +59,7 @@ CanObjStr text(const QString &index, const QString &direction, const QString &st
 QString readAll(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
+    if (!f.open(QIODevice::ReadOnly)) return QString();
     return QString::fromUtf8(f.readAll());
 }
 } // namespace
@@ -119,21 +118,21 @@ void TestSaveThread::line_data()
     QTest::addColumn<bool>("hex");
     QTest::addColumn<QString>("expected");
 
-    const QStringList rxStd = texts("5", "Rx", "0x2710", "10:20:30:456", "", "00000123 ", "Data", "Standard", "02",
-                                 "12 34 ");
-    const QStringList rxExt = texts("6", "Rx", "0x2710", "10:20:30:457", "", "1abcdef0 ", "Data", "Extend", "03",
-                                 "0a ff 00 ");
-    const QStringList txRemote = texts("7", "Tx", "NULL", "10:20:30:458", "Pump", "000007ff ", "Remote", "Standard",
-                                    "00", "");
+    const QStringList rxStd =
+        texts("5", "Rx", "0x2710", "10:20:30:456", "", "00000123 ", "Data", "Standard", "02", "12 34 ");
+    const QStringList rxExt =
+        texts("6", "Rx", "0x2710", "10:20:30:457", "", "1abcdef0 ", "Data", "Extend", "03", "0a ff 00 ");
+    const QStringList txRemote =
+        texts("7", "Tx", "NULL", "10:20:30:458", "Pump", "000007ff ", "Remote", "Standard", "00", "");
 
-    QTest::newRow("received standard, HEX, right") << rxStd << false << true
-                                                    << "5,Rx,10:20:30:456,,0x00000123,Data,Standard,02,12 34 ";
-    QTest::newRow("received standard, DEC, right") << rxStd << false << false
-                                                    << "5,Rx,10:20:30:456,,291,Data,Standard,02,18 52 ";
-    QTest::newRow("received standard, HEX, left") << rxStd << true << true
-                                                   << "5,Rx,10:20:30:456,,0x00002460,Data,Standard,02,12 34 ";
-    QTest::newRow("received standard, DEC, left") << rxStd << true << false
-                                                   << "5,Rx,10:20:30:456,,9312,Data,Standard,02,18 52 ";
+    QTest::newRow("received standard, HEX, right")
+        << rxStd << false << true << "5,Rx,10:20:30:456,,0x00000123,Data,Standard,02,12 34 ";
+    QTest::newRow("received standard, DEC, right")
+        << rxStd << false << false << "5,Rx,10:20:30:456,,291,Data,Standard,02,18 52 ";
+    QTest::newRow("received standard, HEX, left")
+        << rxStd << true << true << "5,Rx,10:20:30:456,,0x00002460,Data,Standard,02,12 34 ";
+    QTest::newRow("received standard, DEC, left")
+        << rxStd << true << false << "5,Rx,10:20:30:456,,9312,Data,Standard,02,18 52 ";
     QTest::newRow("received extended, HEX, right")
         << rxExt << false << true << "6,Rx,10:20:30:457,,0x1abcdef0,Data,Extend,03,0a ff 00 ";
     QTest::newRow("received extended, DEC, right")
@@ -143,7 +142,8 @@ void TestSaveThread::line_data()
     QTest::newRow("sent remote, no data, DEC")
         << txRemote << false << false << "7,Tx,10:20:30:458,Pump,2047,Remote,Standard,00,";
     QTest::newRow("alias with comma and quotes")
-        << texts("8", "Rx", "0x1", "00:00:00:001", "Engine, \"left\"", "00000100 ", "Data", "Standard", "01", "07 ")
+        << texts("8", "Rx", "0x1", "00:00:00:001", "Engine, \"left\"", "00000100 ", "Data", "Standard", "01",
+                 "07 ")
         << false << true << "8,Rx,00:00:00:001,\"Engine, \"\"left\"\"\",0x00000100,Data,Standard,01,07 ";
     QTest::newRow("alias with line break")
         << texts("9", "Rx", "0x1", "00:00:00:001", "a\nb", "00000100 ", "Data", "Standard", "00", "") << false
@@ -206,11 +206,10 @@ void TestSaveThread::savesEveryBufferedFrame()
     const QString content = readAll(path);
     QVERIFY(content.endsWith('\n'));
     const QStringList lines = content.split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines,
-             QStringList({"Index,Direction,Time,Alias,Id(Align Right),Format,Type,Length,Data(HEX)",
-                          "0,Rx,00:00:00.000.0,,291,Data,Standard,02,18 52 ",
-                          "1,Tx,NULL,,2047,Remote,Standard,00,",
-                          "2,Rx,00:00:01.000.5,,448585456,Data,Extend,08,1 2 3 4 5 6 7 8 "}));
+    QCOMPARE(lines, QStringList({"Index,Direction,Time,Alias,Id(Align Right),Format,Type,Length,Data(HEX)",
+                                 "0,Rx,00:00:00.000.0,,291,Data,Standard,02,18 52 ",
+                                 "1,Tx,NULL,,2047,Remote,Standard,00,",
+                                 "2,Rx,00:00:01.000.5,,448585456,Data,Extend,08,1 2 3 4 5 6 7 8 "}));
 }
 
 void TestSaveThread::aliasWithCommaKeepsItsColumn()
@@ -265,8 +264,7 @@ void TestSaveThread::cancelLeavesCompleteLines()
     connect(
         &thread, &saveThread::statusSignal, &thread,
         [&thread, stopAt](int value) {
-            if (value == stopAt)
-                thread.stop();
+            if (value == stopAt) thread.stop();
         },
         Qt::DirectConnection);
     run(thread);

@@ -37,7 +37,6 @@ void UiAboutDlg::retranslate()
 
 void UiAboutDlg::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
+    if (event->type() == QEvent::LanguageChange) retranslate();
     QDialog::changeEvent(event);
 }

@@ -1,7 +1,7 @@
 #include "ucbusstatusled.h"
 
-#include <QPaintEvent>
 #include <QPainter>
+#include <QPaintEvent>
 
 UcBusStatusLed::UcBusStatusLed(QWidget *parent) : QWidget(parent)
 {

@@ -18,8 +18,7 @@ UiBusStatus *UiBusStatus::existing()
 
 void UiBusStatus::showBusStatus()
 {
-    if (UlBuffer::instance(0).getLooking())
-        return;
+    if (UlBuffer::instance(0).getLooking()) return;
     if (!g_busStatus) {
         g_busStatus = new UiBusStatus;
         // Created without a parent, so it goes with the application.
@@ -32,8 +31,7 @@ void UiBusStatus::showBusStatus()
 
 void UiBusStatus::closeBusStatus()
 {
-    if (!g_busStatus)
-        return;
+    if (!g_busStatus) return;
     g_busStatus->reject();
     g_busStatus->close();
 }
@@ -48,23 +46,22 @@ int UiBusStatus::busLoad(int bytes, int &lastBytes, int maxRate)
 {
     const long long d = static_cast<long long>(bytes) - lastBytes;
     lastBytes = bytes;
-    if (d < 0)
-        return -1;
+    if (d < 0) return -1;
     const long long load = d * 100 / (maxRate > 0 ? maxRate : 1);
     return load > 100 ? 100 : static_cast<int>(load);
 }
 
 int UiBusStatus::frameRate(int frames, int &lastFrames)
 {
-    if (frames == 0)
-        lastFrames = 0;
+    if (frames == 0) lastFrames = 0;
     const int r = frames - lastFrames;
     lastFrames = frames;
     return r < 0 ? 0 : r;
 }
 
 UiBusStatus::UiBusStatus()
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint), ui(new Ui::UiBusStatus)
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint),
+      ui(new Ui::UiBusStatus)
 {
     ui->setupUi(this);
     UlBuffer::instance(0).setLooking(true);
@@ -83,8 +80,7 @@ UiBusStatus::UiBusStatus()
 
 UiBusStatus::~UiBusStatus()
 {
-    if (g_busStatus == this)
-        g_busStatus = nullptr;
+    if (g_busStatus == this) g_busStatus = nullptr;
     delete ui;
 }
 
@@ -96,8 +92,7 @@ void UiBusStatus::updateValues()
     for (int c = 0; c < kChannels; ++c) {
         UlBuffer &buffer = UlBuffer::instance(c);
         const int load = busLoad(buffer.size(), m_lastBytes[c], DevCan::instance().maxBaudrate(c));
-        if (load >= 0)
-            loads[c]->setValue(load);
+        if (load >= 0) loads[c]->setValue(load);
         flows[c]->setText(QString::number(frameRate(buffer.frames(), m_lastFrames[c])));
         leds[c]->setEnabled(DevCan::instance().isStarted(c));
     }
@@ -124,7 +119,6 @@ void UiBusStatus::closeEvent(QCloseEvent *event)
 
 void UiBusStatus::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
-        ui->retranslateUi(this);
+    if (event->type() == QEvent::LanguageChange) ui->retranslateUi(this);
     QDialog::changeEvent(event);
 }

@@ -76,8 +76,7 @@ void UiIdFilterSetting::fillCombo()
     ui->m_comboxFilter->addItem(tr("Disable"), 0);
     ui->m_comboxFilter->addItem(tr("Not receive IDs"), 1);
     ui->m_comboxFilter->addItem(tr("Only receive IDs"), 2);
-    if (current >= 0)
-        ui->m_comboxFilter->setCurrentIndex(current);
+    if (current >= 0) ui->m_comboxFilter->setCurrentIndex(current);
 }
 
 void UiIdFilterSetting::setTableHeader()
@@ -182,8 +181,7 @@ void UiIdFilterSetting::placeHint()
 
 bool UiIdFilterSetting::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->tableWidget->viewport() && event->type() == QEvent::Resize)
-        placeHint();
+    if (watched == ui->tableWidget->viewport() && event->type() == QEvent::Resize) placeHint();
     return QDialog::eventFilter(watched, event);
 }
 
@@ -210,12 +208,10 @@ void UiIdFilterSetting::OnCellChanged(int row, int column)
 {
     Q_UNUSED(column);
     QTableWidget *table = ui->tableWidget;
-    if (row < 0 || row >= listCount())
-        return;
+    if (row < 0 || row >= listCount()) return;
     QSignalBlocker block(table);
     for (int c = ColNo; c <= ColComment; ++c) {
-        if (!table->item(row, c))
-            table->setItem(row, c, new QTableWidgetItem);
+        if (!table->item(row, c)) table->setItem(row, c, new QTableWidgetItem);
     }
     const UlIdFilter range(hexOf(table->item(row, ColLow)->text()), hexOf(table->item(row, ColHigh)->text()),
                            table->item(row, ColComment)->text());
@@ -227,8 +223,7 @@ void UiIdFilterSetting::OnCellChanged(int row, int column)
 
 void UiIdFilterSetting::OnCellClicked(int row, int column)
 {
-    if (column != ColDelete)
-        return;
+    if (column != ColDelete) return;
     removeRange(row);
     refresh();
 }
@@ -255,9 +250,9 @@ void UiIdFilterSetting::warn(const QString &text)
 
 void UiIdFilterSetting::OnSave()
 {
-    const QString fileName = UiFileDialog::getSaveFileName(this, tr("Save"), m_lastSavePath, tr("Filter(*.filter)"));
-    if (fileName.isEmpty())
-        return;
+    const QString fileName =
+        UiFileDialog::getSaveFileName(this, tr("Save"), m_lastSavePath, tr("Filter(*.filter)"));
+    if (fileName.isEmpty()) return;
 
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
@@ -277,9 +272,9 @@ void UiIdFilterSetting::OnSave()
 
 void UiIdFilterSetting::OnLoad()
 {
-    const QString fileName = UiFileDialog::getOpenFileName(this, tr("Load"), QString(), tr("Filter(*.filter)"));
-    if (fileName.isEmpty())
-        return;
+    const QString fileName =
+        UiFileDialog::getOpenFileName(this, tr("Load"), QString(), tr("Filter(*.filter)"));
+    if (fileName.isEmpty()) return;
 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {

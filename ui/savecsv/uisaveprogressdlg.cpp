@@ -44,8 +44,7 @@ UiSaveProgressDlg::UiSaveProgressDlg(QWidget *parent, int channel, QString fileN
 UiSaveProgressDlg::~UiSaveProgressDlg()
 {
     // Never leave a running thread behind its owner.
-    if (m_thread->isRunning())
-        m_thread->stopAndWait();
+    if (m_thread->isRunning()) m_thread->stopAndWait();
     m_thread->deleteLater();
     delete ui;
 }
@@ -54,8 +53,7 @@ void UiSaveProgressDlg::saveChannel(QWidget *window, int channel)
 {
     const QString fileName =
         UiFileDialog::getSaveFileName(window, windowTr("Save"), QString(), windowTr("CSV File(*.CSV)"));
-    if (fileName.isEmpty())
-        return;
+    if (fileName.isEmpty()) return;
 
     {
         QFile file(fileName);
@@ -108,7 +106,6 @@ void UiSaveProgressDlg::closeEvent(QCloseEvent *event)
 
 void UiSaveProgressDlg::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
-        ui->retranslateUi(this);
+    if (event->type() == QEvent::LanguageChange) ui->retranslateUi(this);
     QDialog::changeEvent(event);
 }

@@ -29,7 +29,6 @@ void UiBufferSetting::accept()
 
 void UiBufferSetting::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
-        ui->retranslateUi(this);
+    if (event->type() == QEvent::LanguageChange) ui->retranslateUi(this);
     QDialog::changeEvent(event);
 }

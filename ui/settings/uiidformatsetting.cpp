@@ -28,7 +28,6 @@ void UiIdFormatSetting::accept()
 
 void UiIdFormatSetting::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
-        ui->retranslateUi(this);
+    if (event->type() == QEvent::LanguageChange) ui->retranslateUi(this);
     QDialog::changeEvent(event);
 }

@@ -59,11 +59,9 @@ void UiNameSetting::OnDelete()
 {
     QTableWidget *table = ui->tableWidget;
     const int row = table->currentRow();
-    if (row < 0)
-        return;
+    if (row < 0) return;
     table->removeRow(row);
-    if (QTableWidgetItem *current = table->currentItem())
-        table->scrollToItem(current);
+    if (QTableWidgetItem *current = table->currentItem()) table->scrollToItem(current);
     table->clearSelection();
 }
 
@@ -78,8 +76,7 @@ void UiNameSetting::accept()
         // An identifier that is no hexadecimal number is stored under 0.
         bool ok = false;
         unsigned int id = idItem ? idItem->text().trimmed().toUInt(&ok, 16) : 0;
-        if (!ok)
-            id = 0;
+        if (!ok) id = 0;
         names->add(id, nameItem ? nameItem->text() : QString());
     }
     QDialog::accept();
