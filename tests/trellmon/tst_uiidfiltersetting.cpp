@@ -31,7 +31,8 @@ QList<Range> ranges(const QQueue<UlIdFilter> &q)
 
 char *toString(const Range &r)
 {
-    return qstrdup(qPrintable(QStringLiteral("%1-%2 '%3'").arg(r.low, 0, 16).arg(r.high, 0, 16).arg(r.comment)));
+    return qstrdup(
+        qPrintable(QStringLiteral("%1-%2 '%3'").arg(r.low, 0, 16).arg(r.high, 0, 16).arg(r.comment)));
 }
 } // namespace
 
@@ -88,12 +89,13 @@ void TestUiIdFilterSetting::init()
     for (int c = 0; c < 4; ++c)
         UlIdFilterMannger::instance(c) = UlIdFilterMannger();
     m_boxes.clear();
-    UiMessageBox::setResponder([this](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {
-        m_boxes << title + "|" + text;
-        return int(QMessageBox::Ok);
-    });
-    UiFileDialog::setResponder(
-        [this](UiFileDialog::Kind, QWidget *, const QString &, const QString &, const QString &) { return m_answer; });
+    UiMessageBox::setResponder(
+        [this](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {
+            m_boxes << title + "|" + text;
+            return int(QMessageBox::Ok);
+        });
+    UiFileDialog::setResponder([this](UiFileDialog::Kind, QWidget *, const QString &, const QString &,
+                                      const QString &) { return m_answer; });
 }
 
 void TestUiIdFilterSetting::cleanup()
@@ -113,8 +115,8 @@ void TestUiIdFilterSetting::disabledFilterShowsNothingToEdit()
     QCOMPARE(d.table()->columnCount(), 5);
     QCOMPARE(d.table()->horizontalHeaderItem(1)->text(), QStringLiteral("Low(Hex)"));
     QVERIFY(d.hint()->isHidden());
-    for (const char *name : {"m_editLow", "m_editHigh", "tableWidget", "m_btnAdd", "m_btnClear", "m_btnSave",
-                             "m_btnLoad"})
+    for (const char *name :
+         {"m_editLow", "m_editHigh", "tableWidget", "m_btnAdd", "m_btnClear", "m_btnSave", "m_btnLoad"})
         QVERIFY2(!d.get<QWidget>(name)->isEnabled(), name);
     QVERIFY(d.get<QWidget>("m_btnOk")->isEnabled());
 }
@@ -256,7 +258,8 @@ void TestUiIdFilterSetting::saveAndLoadRoundTrip()
     QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join('\n')));
     QCOMPARE(d.combo()->currentIndex(), 2);
     QCOMPARE(d.dlg.workingCopy().getFilterMode(), 2);
-    QCOMPARE(ranges(d.dlg.workingCopy().getNotReceiveQueue()), QList<Range>({{0x10, 0x20, "a, <b> & \"c\""}}));
+    QCOMPARE(ranges(d.dlg.workingCopy().getNotReceiveQueue()),
+             QList<Range>({{0x10, 0x20, "a, <b> & \"c\""}}));
     QCOMPARE(ranges(d.dlg.workingCopy().getOnlyReceiveQueue()), QList<Range>({{0x7FF, 0x7FF, ""}}));
     QCOMPARE(d.table()->rowCount(), 1);
     QCOMPARE(d.cell(0, 1), QStringLiteral("000007ff"));
@@ -269,8 +272,9 @@ void TestUiIdFilterSetting::versionErrorLeavesDisableAndEmptyLists()
     const QString path = m_dir.filePath("v2.filter");
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE xml>\n<xml version=\"2.0\">\n"
-            "    <Filter Mode=\"1\"/>\n    <NotReceiveFilter LowID=\"1\" HighID=\"2\" Comment=\"\"/>\n</xml>\n");
+    f.write(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE xml>\n<xml version=\"2.0\">\n"
+        "    <Filter Mode=\"1\"/>\n    <NotReceiveFilter LowID=\"1\" HighID=\"2\" Comment=\"\"/>\n</xml>\n");
     f.close();
 
     UlIdFilterMannger::instance(0).setFilterMode(1);

@@ -33,15 +33,13 @@ void fillBuffer(int n)
         frames[i].TimeStamp = 1 + i;
         frames[i].DataLen = 8;
     }
-    if (n)
-        b.addFrame(frames.data(), n, false);
+    if (n) b.addFrame(frames.data(), n, false);
 }
 
 QList<QStringList> readRows(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return readCsv(QString::fromUtf8(f.readAll()));
 }
 } // namespace
@@ -71,12 +69,13 @@ private:
 void TestUiSaveProgressDlg::init()
 {
     m_boxes.clear();
-    UiMessageBox::setResponder([this](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {
-        m_boxes << Shown{title, text};
-        return int(QMessageBox::Ok);
-    });
-    UiFileDialog::setResponder([this](UiFileDialog::Kind kind, QWidget *, const QString &caption, const QString &,
-                                      const QString &filter) {
+    UiMessageBox::setResponder(
+        [this](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {
+            m_boxes << Shown{title, text};
+            return int(QMessageBox::Ok);
+        });
+    UiFileDialog::setResponder([this](UiFileDialog::Kind kind, QWidget *, const QString &caption,
+                                      const QString &, const QString &filter) {
         m_caption = caption;
         m_filter = filter;
         return kind == UiFileDialog::Save ? m_answer : QString();
