@@ -111,6 +111,10 @@ public:
     void unplug(const std::string &name);       // connections closed, folder removed
     void unplugAll();
     Adapter *adapter(const std::string &name);
+    // plug throws std::invalid_argument for a bad configuration (name, texts over 12 bytes, channel
+    // count outside 1..2) and std::runtime_error when the folder or pipes cannot be made or the
+    // name is plugged already. An unplugged adapter stays inspectable through adapter(name) until
+    // its name is plugged again; references to it stay valid for the simulator's lifetime.
 
 private:
     struct Impl;

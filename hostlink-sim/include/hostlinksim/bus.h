@@ -1,0 +1,40 @@
+// hostlink-sim: the pure pieces of the simulated CAN bus, kept apart so they can be checked by tables.
+#ifndef HOSTLINKSIM_BUS_H
+#define HOSTLINKSIM_BUS_H
+
+#include "hostlinksim/simulator.h"
+
+#include <array>
+#include <cstdint>
+
+namespace hostlinksim {
+
+// Bit rate of an SJA1000 on a 16 MHz oscillator:
+// 16e6 / (2 * (BRP + 1) * (TSEG1 + TSEG2 + 3)), BRP = BTR0 bits 0..5, TSEG1 = BTR1 bits 0..3,
+// TSEG2 = BTR1 bits 4..6.
+double bitRate(uint8_t btr0, uint8_t btr1);
+
+// Bits a frame occupies on the bus, intermission included, bit stuffing ignored.
+unsigned frameBits(const BusFrame &frame);
+
+// Whether the controller's acceptance filter lets the frame in. accCode/maskCode hold ACR0..3 and
+// AMR0..3 with ACR0/AMR0 in the most significant byte; a mask bit 1 means "don't care".
+// Data bytes the frame does not carry (remote frame, short length) are not compared.
+bool acceptanceFilterPasses(bool singleFilter, uint32_t accCode, uint32_t maskCode, const BusFrame &frame);
+inline bool acceptanceFilterPasses(const ChannelState &state, const BusFrame &frame)
+{
+    return acceptanceFilterPasses(state.singleFilter, state.accCode, state.maskCode, frame);
+}
+
+// 19-byte frame records as they travel over the data pipes.
+using Record = std::array<uint8_t, 19>;
+
+// A received record: time stamp, marker bytes 0, information byte, left-aligned identifier, data.
+Record encodeRecord(const BusFrame &frame, int channel, uint32_t timeStamp);
+
+// The frame a transmit record carries, and the channel it names (information byte bits 4..5).
+BusFrame decodeRecord(const uint8_t *record, int *channel);
+
+} // namespace hostlinksim
+
+#endif

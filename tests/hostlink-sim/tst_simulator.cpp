@@ -1,0 +1,564 @@
+// The adapter side of the protocol, checked byte for byte through raw sockets on its pipes.
+#include "raw_host.h"
+
+#include <hostlinksim/simulator.h>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace hostlinksim;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool exists(const std::string &path)
+{
+    struct stat st
+    {
+    };
+    return stat(path.c_str(), &st) == 0;
+}
+
+Bytes answer16(std::initializer_list<uint8_t> head)
+{
+    Bytes b(head);
+    b.resize(16, 0);
+    return b;
+}
+
+uint32_t stampOf(const Record &r)
+{
+    return uint32_t(r[0]) | uint32_t(r[1]) << 8 | uint32_t(r[2]) << 16 | uint32_t(r[3]) << 24;
+}
+
+class AdapterTest : public ::testing::Test
+{
+protected:
+    void plug(AdapterConfig config = {})
+    {
+        host.reset();
+        sim = std::make_unique<Simulator>(root.path);
+        adapter = &sim->plug(config);
+        host = std::make_unique<RawHost>(adapter->path());
+        ASSERT_TRUE(host->connected());
+        ASSERT_TRUE(waitConnections(4));
+    }
+    bool waitConnections(int n)
+    {
+        for (int i = 0; i < 300 && adapter->connections() != n; ++i)
+            std::this_thread::sleep_for(10ms);
+        return adapter->connections() == n;
+    }
+    void SetUp() override { plug(); }
+
+    // Bit timing, filter and start, each answered, as the host brings a channel up.
+    void bringUp(int ch, bool listenOnly = false, bool single = true, uint32_t acc = 0, uint32_t mask = ~0u)
+    {
+        ASSERT_TRUE(host->command(cmdTiming(ch, listenOnly, 0x00, 0x14)));
+        ASSERT_TRUE(host->command(cmdFilter(ch, single, acc, mask)));
+        ASSERT_TRUE(host->command(cmdStart(ch)));
+    }
+
+    // Sends one transmit packet; returns the acknowledgement, if one comes.
+    std::optional<Bytes> transmit(const Bytes &packet, int waitMs = 1000)
+    {
+        EXPECT_TRUE(host->send(3, packet));
+        return host->read(0, waitMs);
+    }
+
+    TempRoot root;
+    std::unique_ptr<Simulator> sim;
+    Adapter *adapter = nullptr;
+    std::unique_ptr<RawHost> host;
+};
+
+} // namespace
+
+TEST_F(AdapterTest, PresentsFolderAndFourPipes)
+{
+    const std::string folder = root.path + "/" + kInterfaceClass + "/adapter0";
+    EXPECT_EQ(adapter->path(), folder);
+    for (const char *pipe : {"PIPE00", "PIPE01", "PIPE02", "PIPE03"})
+        EXPECT_TRUE(exists(folder + "/" + pipe));
+    EXPECT_EQ(adapter->connections(), 4);
+}
+
+TEST_F(AdapterTest, AnswersEveryCommandWithItsExactBytes)
+{
+    adapter->setLoadCounters(0, 0x01020304, 0x0A0B0C0D);
+    struct Case
+    {
+        Bytes command, answer;
+    };
+    const Case cases[] = {
+        {{0x12, 0x01, 0x01, 0x00}, answer16({0x12, 0x01, 0x83, 0x00, 0x00, 0x02})},
+        {{0x12, 0x12, 0x01, 0x00}, answer16({0x12, 0x12, 0x83, 0x00, 0x02, 0x01})},
+        {{0x12, 0x13, 0x01, 0x00}, answer16({0x12, 0x13, 0x82, 0x00, 0x02})},
+        {{0x12, 0x14, 0x01, 0x00},
+         answer16({0x12, 0x14, 0x8A, 0x00, 'H', 'L', '0', '0', '0', '0', '0', '0', '1'})},
+        {{0x12, 0x15, 0x01, 0x00},
+         answer16({0x12, 0x15, 0x8C, 0x00, 'H', 'O', 'S', 'T', 'L', 'I', 'N', 'K', '-', '2', 'I'})},
+        {cmdTiming(0, false, 0x00, 0x1C), answer16({0x12, 0x03, 0x81})},
+        {cmdFilter(0, true, 0, ~0u), answer16({0x12, 0x04, 0x81})},
+        {cmdStart(0), answer16({0x12, 0x0E, 0x81})},
+        {cmdReset(0), answer16({0x12, 0x0F, 0x81})},
+        {{0x12, 0x0D, 0x03, 0x00, 0x00, 13}, answer16({0x12, 0x0D, 0x82, 0x00, 96})},
+        {{0x12, 0x0C, 0x04, 0x00, 0x10, 14, 0x42}, answer16({0x12, 0x0C, 0x81})},
+        {{0x12, 0x0D, 0x03, 0x00, 0x10, 14}, answer16({0x12, 0x0D, 0x82, 0x00, 0x42})},
+        {{0x12, 0x06, 0x02, 0x00, 0x00},
+         answer16({0x12, 0x06, 0x8A, 0x00, 0x0C, 0x04, 0x03, 0x02, 0x01, 0x0D, 0x0C, 0x0B, 0x0A})},
+    };
+    for (const Case &c : cases) {
+        const auto got = host->command(c.command);
+        ASSERT_TRUE(got) << "no answer to code " << int(c.command[1]);
+        EXPECT_EQ(*got, c.answer) << "code " << int(c.command[1]);
+    }
+    EXPECT_EQ(adapter->reg(1, 14), 0x42);
+    EXPECT_EQ(adapter->commands().size(), std::size(cases));
+    EXPECT_EQ(adapter->commands()[0], cases[0].command);
+}
+
+TEST_F(AdapterTest, FirmwareTypeAndChannelCountAreSelectable)
+{
+    AdapterConfig c;
+    c.firmwareVersion = 0x0101;
+    c.hardwareType = "HOSTLINK-I";
+    c.channelCount = 1;
+    c.serialNumber = "ABCDEFGHIJKL"; // the longest text an answer carries
+    plug(c);
+    EXPECT_EQ(*host->command({0x12, 0x12, 0x01, 0x00}), answer16({0x12, 0x12, 0x83, 0x00, 0x01, 0x01}));
+    EXPECT_EQ(*host->command({0x12, 0x13, 0x01, 0x00}), answer16({0x12, 0x13, 0x82, 0x00, 0x01}));
+    EXPECT_EQ(*host->command({0x12, 0x14, 0x01, 0x00}),
+              answer16({0x12, 0x14, 0x8D, 0x00, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L'}));
+    // A channel the adapter does not have: no answer, so the host times out.
+    EXPECT_FALSE(host->command(cmdStart(1), 300));
+    EXPECT_FALSE(adapter->channelState(1).started);
+
+    AdapterConfig tooLong;
+    tooLong.name = "other";
+    tooLong.hardwareType = "HOSTLINK-2I-EXTRA";
+    EXPECT_THROW(sim->plug(tooLong), std::invalid_argument);
+}
+
+TEST_F(AdapterTest, ChannelCommandsSetStateAndRegisters)
+{
+    ASSERT_TRUE(host->command(cmdTiming(1, true, 0x01, 0x1C)));
+    ASSERT_TRUE(host->command(cmdFilter(1, false, 0x11223344, 0x55667788)));
+    ChannelState s = adapter->channelState(1);
+    EXPECT_TRUE(s.listenOnly);
+    EXPECT_FALSE(s.singleFilter);
+    EXPECT_EQ(s.btr0, 0x01);
+    EXPECT_EQ(s.btr1, 0x1C);
+    EXPECT_EQ(s.accCode, 0x11223344u);
+    EXPECT_EQ(s.maskCode, 0x55667788u);
+    EXPECT_FALSE(s.started);
+    EXPECT_EQ(adapter->reg(1, 0), 0x03); // reset mode, listen-only, dual filter
+    EXPECT_EQ(adapter->reg(1, 16), 0x11);
+    EXPECT_EQ(adapter->reg(1, 23), 0x88);
+    EXPECT_FALSE(adapter->channelState(0).listenOnly); // channel 0 untouched
+
+    ASSERT_TRUE(host->command(cmdStart(1)));
+    EXPECT_TRUE(adapter->channelState(1).started);
+    EXPECT_EQ(adapter->reg(1, 0), 0x02);
+    ASSERT_TRUE(host->command(cmdReset(1)));
+    EXPECT_FALSE(adapter->channelState(1).started);
+    EXPECT_EQ(adapter->channelState(1).btr1, 0x1C); // kept for the next start
+}
+
+TEST_F(AdapterTest, BlockWriteAndReadOverAdapterMemory)
+{
+    const Bytes write = withCheck({0x12, 0x08, 12, 0x00, 0x20, 0x01, 8, 1, 2, 3, 4, 5, 6, 7, 8});
+    EXPECT_EQ(*host->command(write), answer16({0x12, 0x08, 0x81}));
+    EXPECT_EQ(adapter->memory(0x0120), 1);
+    EXPECT_EQ(adapter->memory(0x0127), 8);
+    EXPECT_EQ(adapter->memory(0x0128), 0);
+
+    adapter->setMemory(0x0128, 0xEE);
+    EXPECT_EQ(*host->command(withCheck({0x12, 0x07, 0x04, 0x00, 0x25, 0x01, 4})),
+              answer16({0x12, 0x07, 0x85, 0x00, 6, 7, 8, 0xEE}));
+
+    // Refused requests are answered with bit 7 of byte 2 clear and change nothing.
+    Bytes badCheck = write;
+    badCheck.back() ^= 1;
+    badCheck[7] = 0x99;
+    const Bytes refused[] = {badCheck, withCheck({0x12, 0x07, 0x04, 0x00, 0x00, 0x00, 9}),
+                             withCheck({0x12, 0x07, 0x04, 0x00, 0xFE, 0xFF, 4}),
+                             Bytes{0x12, 0x07, 0x04, 0x00, 0x20, 0x01, 4, 0x00}};
+    for (const Bytes &cmd : refused) {
+        const auto got = host->command(cmd);
+        ASSERT_TRUE(got);
+        EXPECT_EQ((*got)[1], cmd[1]);
+        EXPECT_EQ((*got)[2] & 0x80, 0);
+    }
+    EXPECT_EQ(adapter->memory(0x0120), 1);
+}
+
+TEST_F(AdapterTest, SharedBusRoutesBySendType)
+{
+    bringUp(0);
+    bringUp(1);
+    struct Case
+    {
+        uint8_t sendType;
+        bool self;
+    };
+    for (const Case &c : {Case{0, false}, Case{1, false}, Case{2, true}, Case{3, true}}) {
+        for (int from = 0; from < 2; ++from) {
+            const Bytes rec = txRecord(from, 0x7FF, false, false, c.sendType, {1, 2, 3, 4, 5, 6, 7, 8});
+            const auto ack = transmit(rec);
+            ASSERT_TRUE(ack);
+            EXPECT_EQ(*ack, answer16({0x13, uint8_t(from), 1}));
+            const auto got = host->drain();
+            ASSERT_EQ(got.size(), c.self ? 2u : 1u) << "send type " << int(c.sendType) << " from " << from;
+            for (const Record &r : got) {
+                const int ch = (r[6] >> 4) & 3;
+                EXPECT_TRUE(ch != from || c.self);
+                EXPECT_EQ(r[4], 0);
+                EXPECT_EQ(r[5], 0); // send type is not carried to the receiver
+                EXPECT_EQ(r[6] & 0xCF, 0x08);
+                EXPECT_EQ(Bytes(r.begin() + 7, r.end()), Bytes(rec.begin() + 7, rec.end()));
+            }
+        }
+    }
+    EXPECT_EQ(adapter->framesOnBus(0), 4u);
+    EXPECT_EQ(adapter->framesOnBus(1), 4u);
+}
+
+TEST_F(AdapterTest, ReceivedFramesKeepEveryFieldAndCarryTheTimeStamp)
+{
+    bringUp(0);
+    bringUp(1);
+    std::this_thread::sleep_for(20ms);
+    Bytes packet = txRecord(0, 0x1FFFFFFF, true, false, 0, {0xDE, 0xAD});
+    const Bytes remote = txRecord(0, 0x123, false, true, 0, {0, 0, 0, 0});
+    const Bytes stdFrame = txRecord(0, 0x000, false, false, 0, {});
+    packet.insert(packet.end(), remote.begin(), remote.end());
+    packet.insert(packet.end(), stdFrame.begin(), stdFrame.end());
+    ASSERT_EQ(*transmit(packet), answer16({0x13, 0, 3}));
+    const auto got = host->records(3);
+    ASSERT_EQ(got.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Bytes(got[i].begin() + 7, got[i].end()),
+                  Bytes(packet.begin() + 19 * i + 7, packet.begin() + 19 * i + 19));
+        EXPECT_EQ(got[i][6], uint8_t(packet[19 * i + 6] | 0x10));
+        // 0.1 ms units since plug-in: at least the 20 ms slept, and not a wall-clock count.
+        EXPECT_GE(stampOf(got[i]), 200u);
+        EXPECT_LT(stampOf(got[i]), 600000u);
+    }
+}
+
+TEST_F(AdapterTest, SeparateBusesOnlySelfReceive)
+{
+    AdapterConfig c;
+    c.sharedBus = false;
+    plug(c);
+    bringUp(0);
+    bringUp(1);
+    ASSERT_TRUE(transmit(txRecord(0, 0x10, false, false, 0, {1})));
+    EXPECT_TRUE(host->drain().empty());
+    ASSERT_TRUE(transmit(txRecord(0, 0x10, false, false, 2, {1})));
+    const auto got = host->drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ((got[0][6] >> 4) & 3, 0);
+}
+
+TEST_F(AdapterTest, ListenOnlyChannelSendsNothingButHears)
+{
+    bringUp(0, /*listenOnly=*/true);
+    bringUp(1);
+    EXPECT_EQ(*transmit(txRecord(0, 0x10, false, false, 2, {1})), answer16({0x13, 0, 0}));
+    EXPECT_TRUE(host->drain().empty());
+    EXPECT_EQ(adapter->framesOnBus(0), 0u);
+    EXPECT_EQ(*transmit(txRecord(1, 0x11, false, false, 0, {1})), answer16({0x13, 1, 1}));
+    const auto got = host->drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ((got[0][6] >> 4) & 3, 0);
+}
+
+TEST_F(AdapterTest, ResetChannelNeitherSendsNorReceives)
+{
+    bringUp(0);
+    bringUp(1);
+    ASSERT_TRUE(host->command(cmdReset(1)));
+    EXPECT_EQ(*transmit(txRecord(1, 0x10, false, false, 2, {1})), answer16({0x13, 1, 0}));
+    EXPECT_EQ(*transmit(txRecord(0, 0x10, false, false, 0, {1})), answer16({0x13, 0, 1}));
+    EXPECT_TRUE(host->drain().empty());
+    BusFrame f;
+    f.id = 0x55;
+    adapter->busFrame(1, f); // from another node: still nothing while reset
+    adapter->busFrame(0, f);
+    const auto got = host->drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ((got[0][6] >> 4) & 3, 0);
+}
+
+TEST_F(AdapterTest, ReceivingChannelAppliesItsFilter)
+{
+    bringUp(0);
+    bringUp(1, false, true, 0x24600000, 0x001FFFFF); // channel 1 takes standard 0x123 only
+    for (uint32_t id : {0x122u, 0x123u, 0x124u})
+        ASSERT_TRUE(transmit(txRecord(0, id, false, false, 0, {})));
+    const auto got = host->drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(Bytes(got[0].begin() + 7, got[0].begin() + 11), (Bytes{0x60, 0x24, 0x00, 0x00}));
+}
+
+TEST_F(AdapterTest, AcknowledgementsFollowTheFirmware)
+{
+    AdapterConfig old;
+    old.firmwareVersion = 0x0101;
+    plug(old);
+    bringUp(0);
+    bringUp(1);
+    Bytes three;
+    for (int i = 0; i < 3; ++i) {
+        const Bytes r = txRecord(0, 0x100 + i, false, false, 0, {uint8_t(i)});
+        three.insert(three.end(), r.begin(), r.end());
+    }
+    EXPECT_FALSE(transmit(three, 300)); // below 0x0102: no acknowledgement
+    EXPECT_EQ(host->drain().size(), 3u);
+    EXPECT_EQ(adapter->transmitPackets().size(), 1u);
+    EXPECT_EQ(adapter->transmitPackets()[0], three);
+
+    plug(); // 0x0102: one per packet with the count taken
+    bringUp(0);
+    bringUp(1);
+    EXPECT_EQ(*transmit(three), answer16({0x13, 0, 3}));
+    EXPECT_EQ(*transmit(Bytes(three.begin(), three.begin() + 38)), answer16({0x13, 0, 2}));
+    EXPECT_FALSE(host->read(0, 200)); // exactly one each
+    EXPECT_EQ(host->drain().size(), 5u);
+}
+
+TEST_F(AdapterTest, AckLimitAndWithheldAcks)
+{
+    bringUp(0);
+    bringUp(1);
+    Bytes three;
+    for (int i = 0; i < 3; ++i) {
+        const Bytes r = txRecord(0, 0x100 + i, false, false, 0, {uint8_t(i)});
+        three.insert(three.end(), r.begin(), r.end());
+    }
+    adapter->setAckLimit(2);
+    EXPECT_EQ(*transmit(three), answer16({0x13, 0, 2}));
+    const auto got = host->drain();
+    ASSERT_EQ(got.size(), 2u); // only the frames taken go on the bus
+    EXPECT_EQ(got[1][11], 1);
+
+    adapter->setAckLimit(-1);
+    adapter->withholdAcks(true);
+    EXPECT_FALSE(transmit(three, 300));
+    EXPECT_EQ(host->drain().size(), 3u);
+    adapter->withholdAcks(false);
+    EXPECT_EQ(*transmit(three), answer16({0x13, 0, 3}));
+}
+
+TEST_F(AdapterTest, AnswersWithheldOrDelayed)
+{
+    adapter->withholdAnswer(0x0D, true);
+    EXPECT_FALSE(host->command({0x12, 0x0D, 0x03, 0x00, 0x00, 0}, 300));
+    EXPECT_TRUE(host->command({0x12, 0x06, 0x02, 0x00, 0x00}));
+    adapter->withholdAnswer(0x0D, false);
+    EXPECT_TRUE(host->command({0x12, 0x0D, 0x03, 0x00, 0x00, 0}));
+
+    adapter->withholdAnswers(true);
+    EXPECT_FALSE(host->command({0x12, 0x01, 0x01, 0x00}, 300));
+    adapter->withholdAnswers(false);
+
+    adapter->setAnswerDelay(400ms);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(host->send(1, {0x12, 0x13, 0x01, 0x00}));
+    EXPECT_FALSE(host->read(0, 150));
+    const auto got = host->read(0, 3000);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, answer16({0x12, 0x13, 0x82, 0x00, 0x02}));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
+}
+
+TEST_F(AdapterTest, InjectedRecordsPassUnchanged)
+{
+    Record marker{};
+    for (size_t i = 0; i < marker.size(); ++i)
+        marker[i] = uint8_t(0xA0 + i);
+    marker[4] = 0xE1;
+    marker[6] = 0x18;
+    adapter->injectRecord(marker); // channels reset: markers bypass bus state and filter
+    const auto got = host->records(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], marker);
+}
+
+TEST_F(AdapterTest, TrialOpenDisturbsNothing)
+{
+    for (int round = 0; round < 3; ++round)
+        for (int pipe = 0; pipe < 4; ++pipe) {
+            const int fd = connectPipe(adapter->path() + "/PIPE0" + std::to_string(pipe));
+            ASSERT_GE(fd, 0);
+            close(fd);
+        }
+    EXPECT_EQ(*host->command({0x12, 0x13, 0x01, 0x00}), answer16({0x12, 0x13, 0x82, 0x00, 0x02}));
+    bringUp(0);
+    bringUp(1);
+    ASSERT_TRUE(transmit(txRecord(0, 0x10, false, false, 0, {1})));
+    EXPECT_EQ(host->drain().size(), 1u);
+    EXPECT_TRUE(waitConnections(4));
+}
+
+TEST_F(AdapterTest, HostReconnectsAfterClosing)
+{
+    host.reset();
+    EXPECT_TRUE(waitConnections(0));
+    host = std::make_unique<RawHost>(adapter->path());
+    EXPECT_EQ(*host->command({0x12, 0x13, 0x01, 0x00}), answer16({0x12, 0x13, 0x82, 0x00, 0x02}));
+}
+
+TEST_F(AdapterTest, UnplugClosesConnectionsAndRemovesFolder)
+{
+    const std::string folder = adapter->path();
+    sim->unplug("adapter0");
+    EXPECT_FALSE(exists(folder));
+    EXPECT_FALSE(exists(root.path + "/" + kInterfaceClass));
+    const auto eof = host->read(2, 2000);
+    ASSERT_TRUE(eof);
+    EXPECT_TRUE(eof->empty());
+    EXPECT_EQ(adapter->connections(), 0);
+
+    // Plugged again under the same name, it serves anew.
+    adapter = &sim->plug(AdapterConfig{});
+    host = std::make_unique<RawHost>(adapter->path());
+    ASSERT_TRUE(host->connected());
+    EXPECT_TRUE(host->command({0x12, 0x13, 0x01, 0x00}));
+}
+
+TEST_F(AdapterTest, UnplugAfterATime)
+{
+    AdapterConfig second;
+    second.name = "adapter1";
+    Adapter &other = sim->plug(second);
+    adapter->unplugAfter(150ms);
+    EXPECT_TRUE(exists(adapter->path())); // not yet
+    const auto eof = host->read(0, 5000);
+    ASSERT_TRUE(eof);
+    EXPECT_TRUE(eof->empty());
+    EXPECT_FALSE(exists(adapter->path()));
+    EXPECT_TRUE(exists(other.path())); // the other adapter stays
+    EXPECT_THROW(sim->plug(second), std::runtime_error);
+}
+
+TEST_F(AdapterTest, SecondProviderDoesNotTakeOverLivePipes)
+{
+    Simulator second(root.path);
+    EXPECT_THROW(second.plug(AdapterConfig{}), std::runtime_error);
+    EXPECT_TRUE(exists(adapter->path() + "/PIPE00"));
+    EXPECT_TRUE(host->command({0x12, 0x13, 0x01, 0x00}));
+
+    // Socket files nobody serves (a crashed run) are taken over.
+    sim.reset();
+    const std::string folder = root.path + "/" + kInterfaceClass + "/adapter0";
+    ASSERT_EQ(mkdir((root.path + "/" + kInterfaceClass).c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    for (const char *pipe : {"/PIPE00", "/PIPE01"})
+        close(open((folder + pipe).c_str(), O_CREAT | O_WRONLY, 0600));
+    Adapter &again = second.plug(AdapterConfig{});
+    RawHost other(again.path());
+    ASSERT_TRUE(other.connected());
+    EXPECT_TRUE(other.command({0x12, 0x13, 0x01, 0x00}));
+}
+
+TEST_F(AdapterTest, DestructionUnplugsEverything)
+{
+    AdapterConfig second;
+    second.name = "adapter1";
+    sim->plug(second);
+    sim.reset();
+    EXPECT_FALSE(exists(root.path + "/" + kInterfaceClass));
+    EXPECT_TRUE(exists(root.path)); // the device root stays for others
+}
+
+TEST_F(AdapterTest, LoadCountersFollowTheTraffic)
+{
+    bringUp(0);
+    bringUp(1);
+    // Nothing on the bus: A is 0 (the host shows 0 %).
+    const auto idle = host->command({0x12, 0x06, 0x02, 0x00, 0x10});
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(Bytes(idle->begin() + 5, idle->begin() + 9), (Bytes{0, 0, 0, 0}));
+    std::this_thread::sleep_for(250ms);
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(transmit(txRecord(0, 0x10, false, false, 0, {1, 2, 3, 4, 5, 6, 7, 8})));
+    std::this_thread::sleep_for(250ms);
+    const auto busy = host->command({0x12, 0x06, 0x02, 0x00, 0x10});
+    ASSERT_TRUE(busy);
+    const uint32_t a = (*busy)[5] | (*busy)[6] << 8 | (*busy)[7] << 16 | uint32_t((*busy)[8]) << 24;
+    const uint32_t b = (*busy)[9] | (*busy)[10] << 8 | (*busy)[11] << 16 | uint32_t((*busy)[12]) << 24;
+    // Every bit of the 30 frames, seen from the other channel (fewer only if the machine stalled
+    // for over a second and the counts were scaled down to one second).
+    EXPECT_GT(a, 0u);
+    EXPECT_LE(a, 30u * 111u);
+    EXPECT_GT(b, a); // a 1 Mbit/s bus is mostly idle with 30 frames in a quarter second
+}
+
+TEST_F(AdapterTest, FloodCarriesPerChannelSequenceNumbers)
+{
+    bringUp(0);
+    bringUp(1);
+    adapter->setProfile(Profile::Flood);
+    uint32_t expected[2] = {0, 0};
+    size_t seen = 0;
+    while (seen < 20000) {
+        const auto m = host->read(2, 3000);
+        ASSERT_TRUE(m && !m->empty());
+        EXPECT_EQ(m->size(), 64u * 19u);
+        for (size_t i = 0; i + 19 <= m->size(); i += 19, ++seen) {
+            const uint8_t *r = m->data() + i;
+            const int ch = (r[6] >> 4) & 3;
+            ASSERT_LT(ch, 2);
+            const uint32_t seq = r[11] | r[12] << 8 | r[13] << 16 | uint32_t(r[14]) << 24;
+            ASSERT_EQ(seq, expected[ch]++) << "channel " << ch;
+        }
+    }
+    EXPECT_GT(expected[0], 0u);
+    EXPECT_GT(expected[1], 0u);
+    // The bus is full: no idle bits, and busy bits no more than a second of 1 Mbit/s.
+    const auto status = host->command({0x12, 0x06, 0x02, 0x00, 0x00});
+    ASSERT_TRUE(status);
+    const uint32_t a = (*status)[5] | (*status)[6] << 8 | (*status)[7] << 16 | uint32_t((*status)[8]) << 24;
+    const uint32_t b =
+        (*status)[9] | (*status)[10] << 8 | (*status)[11] << 16 | uint32_t((*status)[12]) << 24;
+    EXPECT_GT(a, 0u);
+    EXPECT_LE(a, 1000000u);
+    EXPECT_EQ(b, 0u);
+    adapter->setProfile(Profile::Quiet);
+}
+
+TEST_F(AdapterTest, DemoTrafficReachesStartedChannels)
+{
+    bringUp(0);
+    adapter->setProfile(Profile::Demo);
+    const auto got = host->records(200, 5000);
+    ASSERT_GE(got.size(), 100u);
+    std::set<uint32_t> ids;
+    for (const Record &r : got) {
+        int ch = -1;
+        ids.insert(decodeRecord(r.data(), &ch).id);
+        EXPECT_EQ(ch, 0); // channel 1 is not started
+    }
+    EXPECT_TRUE(ids.count(0x0C0));
+    EXPECT_TRUE(ids.count(0x1A0));
+    EXPECT_TRUE(ids.count(0x0C8));
+}
+
+TEST_F(AdapterTest, PacedTrafficFlowsAtTheChannelRate)
+{
+    bringUp(0); // 1 Mbit/s
+    adapter->setProfile(Profile::Paced, 20.0);
+    const auto got = host->records(100, 5000);
+    EXPECT_GE(got.size(), 100u);
+    std::this_thread::sleep_for(300ms);
+    const auto status = host->command({0x12, 0x06, 0x02, 0x00, 0x00});
+    ASSERT_TRUE(status);
+    const uint32_t a = (*status)[5] | (*status)[6] << 8 | (*status)[7] << 16 | uint32_t((*status)[8]) << 24;
+    EXPECT_GT(a, 0u);
+}
