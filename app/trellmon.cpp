@@ -1,0 +1,479 @@
+#include "trellmon.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLayout>
+#include <QMdiSubWindow>
+#include <QToolBar>
+
+#include "channel/uimdichildcangen.h"
+#include "common/uimessagebox.h"
+#include "devcan.h"
+#include "opendevice/uiopendevice.h"
+#include "ui_trellmon.h"
+#include "uimdiarea.h"
+#include "uistatusbar.h"
+#include "ulbuffer.h"
+#include "ulglobalset.h"
+#include "ulnamemapping.h"
+
+namespace {
+const char *const kChineseCatalogue = ":/translations/Trellmon_zh.qm";
+// Each catalogue names its own language through this entry.
+const char *const kLanguageName = QT_TRANSLATE_NOOP("Trellmon", "English");
+} // namespace
+
+Trellmon::Trellmon(QWidget *parent, Qt::WindowFlags flags)
+    : QMainWindow(parent, flags), ui(new Ui::TrellmonClass)
+{
+    ui->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/Resources/icon.png")));
+
+    m_mdiArea = new UiMdiArea(this);
+    m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_mdiArea);
+
+    createActions();
+    createMenusAndToolBar();
+    setToolButtonWidth(60);
+
+    m_statusBar = new UiStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("statusBar"));
+    setStatusBar(m_statusBar);
+
+    m_actOpen->setEnabled(true);
+    m_actClose->setEnabled(false);
+    m_actTabbed->setEnabled(false);
+    m_actSubWindow->setEnabled(false);
+    m_actTile->setEnabled(false);
+    m_actCascade->setEnabled(false);
+
+    if (m_translator.load(QString::fromLatin1(kChineseCatalogue)))
+        QApplication::installTranslator(&m_translator);
+    retranslateActions();
+}
+
+Trellmon::~Trellmon()
+{
+    // Normally closeEvent has closed the device; a window destroyed without closing must
+    // not leave receive threads running on an open device.
+    if (DevCan::instance().isOpen()) {
+        for (QMdiSubWindow *sub : m_mdiArea->subWindowList()) {
+            if (auto *child = qobject_cast<UiMdiChildCanGen *>(sub->widget())) child->onStop();
+        }
+        DevCan::instance().closeDevice();
+    }
+    QApplication::removeTranslator(&m_translator);
+    delete UlNameMapping::getSingleton();
+    delete ui;
+}
+
+UiMdiChildCanGen *Trellmon::currentChannelWindow() const
+{
+    return m_curChild;
+}
+
+QAction *Trellmon::newAction(const char *objectName, const QString &icon)
+{
+    auto *action = new QAction(this);
+    action->setObjectName(QString::fromLatin1(objectName));
+    if (!icon.isEmpty()) action->setIcon(QIcon(QStringLiteral(":/Resources/") + icon));
+    return action;
+}
+
+void Trellmon::createActions()
+{
+    m_actExit = newAction("actExit", QStringLiteral("exit.png"));
+    connect(m_actExit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+
+    m_actOpen = newAction("actOpen", QStringLiteral("open.png"));
+    connect(m_actOpen, &QAction::triggered, this, &Trellmon::openDevice);
+    m_actClose = newAction("actClose", QStringLiteral("close.png"));
+    connect(m_actClose, &QAction::triggered, this, &Trellmon::closeDevice);
+
+    m_scrollGroup = new QActionGroup(this);
+    m_actManualScroll = newAction("actManualScroll", QStringLiteral("manualScroll.png"));
+    m_actManualScroll->setCheckable(true);
+    m_scrollGroup->addAction(m_actManualScroll);
+    connect(m_actManualScroll, &QAction::triggered, this, &Trellmon::manualScrollSignal);
+    m_actAutoScroll = newAction("actAutoScroll", QStringLiteral("autoScroll.png"));
+    m_actAutoScroll->setCheckable(true);
+    m_actAutoScroll->setChecked(true);
+    m_scrollGroup->addAction(m_actAutoScroll);
+    connect(m_actAutoScroll, &QAction::triggered, this, &Trellmon::autoScrollSignal);
+
+    m_actWatch = newAction("actWatch", QStringLiteral("watch.png"));
+    m_actWatch->setCheckable(true);
+    connect(m_actWatch, &QAction::triggered, this, &Trellmon::onWatch);
+
+    m_actBufferSetting = newAction("actBufferSetting", QStringLiteral("buffer.png"));
+    connect(m_actBufferSetting, &QAction::triggered, this, &Trellmon::devBufferSetting);
+    m_actIdFormatSetting = newAction("actIdFormatSetting", QStringLiteral("id_format.png"));
+    connect(m_actIdFormatSetting, &QAction::triggered, this, &Trellmon::devIdFormatSetting);
+    m_actBuffer = newAction("actBuffer", QStringLiteral("buffer.png"));
+    connect(m_actBuffer, &QAction::triggered, this, &Trellmon::devBufferSetting);
+    m_actIdFormat = newAction("actIdFormat", QStringLiteral("id_format.png"));
+    connect(m_actIdFormat, &QAction::triggered, this, &Trellmon::devIdFormatSetting);
+
+    m_actToolbars = newAction("actToolbars");
+    m_actToolbars->setCheckable(true);
+    m_actToolbars->setChecked(true);
+    connect(m_actToolbars, &QAction::triggered, this, &Trellmon::viewToolbars);
+    m_actStatusBar = newAction("actStatusBar");
+    m_actStatusBar->setCheckable(true);
+    m_actStatusBar->setChecked(true);
+    connect(m_actStatusBar, &QAction::triggered, this, &Trellmon::viewStatusbar);
+
+    m_actBusStatus = newAction("actBusStatus", QStringLiteral("bus_status.png"));
+    connect(m_actBusStatus, &QAction::triggered, this, &Trellmon::toolBusStatus);
+    m_actNameSetting = newAction("actNameSetting", QStringLiteral("name.png"));
+    connect(m_actNameSetting, &QAction::triggered, this, &Trellmon::toolNameSetting);
+
+    m_windowModeGroup = new QActionGroup(this);
+    m_actTabbed = newAction("actTabbed");
+    m_actTabbed->setCheckable(true);
+    m_actTabbed->setChecked(true);
+    m_windowModeGroup->addAction(m_actTabbed);
+    connect(m_actTabbed, &QAction::triggered, this, &Trellmon::tabWindows);
+    m_actSubWindow = newAction("actSubWindow");
+    m_actSubWindow->setCheckable(true);
+    m_windowModeGroup->addAction(m_actSubWindow);
+    connect(m_actSubWindow, &QAction::triggered, this, &Trellmon::subWindows);
+
+    m_arrangeGroup = new QActionGroup(this);
+    m_actTile = newAction("actTile");
+    m_actTile->setCheckable(true);
+    m_actTile->setChecked(true);
+    m_arrangeGroup->addAction(m_actTile);
+    connect(m_actTile, &QAction::triggered, m_mdiArea, &QMdiArea::tileSubWindows);
+    m_actCascade = newAction("actCascade");
+    m_actCascade->setCheckable(true);
+    m_arrangeGroup->addAction(m_actCascade);
+    connect(m_actCascade, &QAction::triggered, m_mdiArea, &QMdiArea::cascadeSubWindows);
+
+    m_actAbout = newAction("actAbout", QStringLiteral("about.png"));
+    connect(m_actAbout, &QAction::triggered, this, &Trellmon::aboutHelp);
+
+    // Created and connected, but offered nowhere: there is no configuration file yet.
+    m_actImport = newAction("actImport", QStringLiteral("import.png"));
+    connect(m_actImport, &QAction::triggered, this, &Trellmon::fileCnfImport);
+    m_actExport = newAction("actExport", QStringLiteral("export.png"));
+    connect(m_actExport, &QAction::triggered, this, &Trellmon::fileCnfExport);
+
+    m_languageGroup = new QActionGroup(this);
+    createLanguageActions();
+}
+
+void Trellmon::createLanguageActions()
+{
+    // Every compiled catalogue is one entry, named in its own language; sorted by file name.
+    const QFileInfoList files =
+        QDir(QStringLiteral(":/translations"))
+            .entryInfoList(QStringList{QStringLiteral("*.qm")}, QDir::Files, QDir::Name);
+    for (const QFileInfo &file : files) {
+        const QString path = file.absoluteFilePath();
+        QTranslator probe;
+        QString name = path;
+        if (probe.load(path)) {
+            const QString translated = probe.translate("Trellmon", kLanguageName);
+            if (!translated.isEmpty()) name = translated;
+        }
+        auto *action = new QAction(name, this);
+        action->setObjectName(QStringLiteral("actLanguage_") + file.completeBaseName().section('_', -1));
+        action->setData(path);
+        action->setCheckable(true);
+        action->setChecked(path == QLatin1String(kChineseCatalogue));
+        m_languageGroup->addAction(action);
+        connect(action, &QAction::triggered, this, &Trellmon::changeLanguage);
+        m_languageActions.append(action);
+    }
+}
+
+void Trellmon::createMenusAndToolBar()
+{
+    ui->menuFile->addAction(m_actExit);
+
+    ui->menuOperation->addAction(m_actOpen);
+    ui->menuOperation->addAction(m_actClose);
+    ui->menuOperation->addSeparator();
+    ui->menuOperation->addAction(m_actManualScroll);
+    ui->menuOperation->addAction(m_actAutoScroll);
+    ui->menuOperation->addSeparator();
+    ui->menuOperation->addAction(m_actWatch);
+    ui->menuOperation->addSeparator();
+    ui->menuOperation->addAction(m_actBufferSetting);
+    ui->menuOperation->addAction(m_actIdFormatSetting);
+
+    ui->menuView->addAction(m_actToolbars);
+    ui->menuView->addAction(m_actStatusBar);
+
+    ui->menuTools->addAction(m_actBusStatus);
+    ui->menuTools->addAction(m_actNameSetting);
+
+    ui->menuWindow->addAction(m_actTabbed);
+    ui->menuWindow->addAction(m_actSubWindow);
+    ui->menuWindow->addSeparator();
+    ui->menuWindow->addAction(m_actTile);
+    ui->menuWindow->addAction(m_actCascade);
+
+    ui->menuLanguage->addActions(m_languageActions);
+
+    ui->menuHelp->addAction(m_actAbout);
+
+    QToolBar *bar = ui->mainToolBar;
+    bar->addAction(m_actOpen);
+    bar->addAction(m_actClose);
+    bar->addAction(m_actBuffer);
+    bar->addAction(m_actIdFormat);
+    bar->addAction(m_actBusStatus);
+    bar->addAction(m_actNameSetting);
+    bar->addAction(m_actManualScroll);
+    bar->addAction(m_actAutoScroll);
+    bar->addAction(m_actWatch);
+}
+
+void Trellmon::retranslateActions()
+{
+    auto set = [](QAction *action, const QString &text, const QString &tip) {
+        action->setText(text);
+        action->setStatusTip(tip);
+    };
+    set(m_actExit, tr("Exit"), tr("Exit application"));
+    set(m_actOpen, tr("&Open"), tr("Open the device"));
+    set(m_actClose, tr("&Close"), tr("Close the device"));
+    set(m_actManualScroll, tr("ManualScroll"), tr("Manual Scroll"));
+    m_actManualScroll->setToolTip(m_actManualScroll->statusTip());
+    set(m_actAutoScroll, tr("AutoScroll"), tr("Auto Scroll"));
+    m_actAutoScroll->setToolTip(m_actAutoScroll->statusTip());
+    set(m_actWatch, tr("Watch"), tr("Watch Data"));
+    m_actWatch->setToolTip(m_actWatch->statusTip());
+    set(m_actBufferSetting, tr("Buffer Setting"), tr("Data List Setting"));
+    set(m_actIdFormatSetting, tr("ID Format Setting"), tr("ID Format Setting"));
+    set(m_actBuffer, tr("Buffer"), tr("Data List Setting"));
+    set(m_actIdFormat, tr("ID Format"), tr("ID Format"));
+    set(m_actToolbars, tr("Toolbars"), tr("Show or hide the toolbars"));
+    set(m_actStatusBar, tr("Status Bar"), tr("Show or hide the status bar"));
+    set(m_actBusStatus, tr("Bus Status"), tr("Bus Status"));
+    set(m_actNameSetting, tr("Name Setting"), tr("Name Setting"));
+    set(m_actTabbed, tr("Tabbed"), tr("Tabbed the windows"));
+    set(m_actSubWindow, tr("SubWindow"), tr("Sub the windows"));
+    set(m_actTile, tr("&Tile"), tr("Tile the windows"));
+    set(m_actCascade, tr("&Cascade"), tr("Cascade the windows"));
+    set(m_actAbout, tr("&About"), tr("About Trellmon"));
+    set(m_actImport, tr("Import"), tr("Import Config"));
+    set(m_actExport, tr("Export"), tr("Export Config"));
+}
+
+void Trellmon::setToolButtonWidth(int width)
+{
+    QLayout *layout = ui->mainToolBar->layout();
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        if (QWidget *w = layout->itemAt(i)->widget()) {
+            w->setMinimumWidth(width);
+            w->setMaximumWidth(width);
+        }
+    }
+}
+
+void Trellmon::changeLanguage()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action) return;
+    const QString path = action->data().toString();
+    // Re-installing sends every widget a language-change event.
+    QApplication::removeTranslator(&m_translator);
+    if (!m_translator.load(path)) qWarning("Cannot load the catalogue %s", qPrintable(path));
+    QApplication::installTranslator(&m_translator);
+    setToolButtonWidth(path.contains(QLatin1String("zh")) ? 60 : 78);
+}
+
+void Trellmon::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        retranslateActions();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void Trellmon::tabWindows()
+{
+    m_mdiArea->setViewMode(QMdiArea::TabbedView);
+}
+
+void Trellmon::subWindows()
+{
+    m_mdiArea->setViewMode(QMdiArea::SubWindowView);
+}
+
+void Trellmon::viewToolbars()
+{
+    ui->mainToolBar->setVisible(ui->mainToolBar->isHidden());
+    m_actToolbars->setChecked(!ui->mainToolBar->isHidden());
+}
+
+void Trellmon::viewStatusbar()
+{
+    m_statusBar->setVisible(m_statusBar->isHidden());
+    m_actStatusBar->setChecked(!m_statusBar->isHidden());
+}
+
+void Trellmon::onSubClosed(int) {}
+void Trellmon::fileCnfImport() {}
+void Trellmon::fileCnfExport() {}
+
+void Trellmon::notAvailable()
+{
+    UiMessageBox::information(this, tr("Information"), tr("This function is not available yet."), tr("Ok"));
+}
+
+void Trellmon::devBufferSetting()
+{
+    notAvailable();
+}
+
+void Trellmon::devIdFormatSetting()
+{
+    notAvailable();
+}
+
+void Trellmon::aboutHelp()
+{
+    notAvailable();
+}
+
+void Trellmon::toolBusStatus()
+{
+    notAvailable();
+}
+
+void Trellmon::toolNameSetting()
+{
+    notAvailable();
+}
+
+// ---- device open flow ----
+
+void Trellmon::openDevice()
+{
+    UiOpenDevice dialog(this);
+    if (dialog.exec() == QDialog::Accepted) {
+        createChannelWindows();
+        updateActions();
+    } else if (dialog.result() == -1) {
+        UiMessageBox::critical(this, tr("Error"), tr("Open device failed."), tr("Ok"));
+    }
+}
+
+void Trellmon::createChannelWindows()
+{
+    DevCan &dev = DevCan::instance();
+    const int channels = int(dev.getChannels());
+    for (int i = 0; i < channels; ++i) {
+        if (!dev.isInited(i)) continue;
+        auto *child = new UiMdiChildCanGen(m_mdiArea, i);
+        QMdiSubWindow *sub = m_mdiArea->addSubWindow(child);
+        sub->setWindowIcon(QIcon(QStringLiteral(":/Resources/null.ico")));
+        child->show();
+        connect(child, &UiMdiChildCanGen::closeSignal, this, &Trellmon::onSubClosed);
+        connect(this, &Trellmon::idFormatChanged, child, &UiMdiChildCanGen::idFormatChangedSignal);
+        connect(this, &Trellmon::manualScrollSignal, child, &UiMdiChildCanGen::manualScrollSignal);
+        connect(this, &Trellmon::autoScrollSignal, child, &UiMdiChildCanGen::autoScrollSignal);
+    }
+    m_mdiArea->setViewMode(QMdiArea::TabbedView);
+
+    const QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    if (!subs.isEmpty()) {
+        m_mdiArea->setActiveSubWindow(subs.first());
+        onSubWindowActivated(subs.first());
+    }
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &Trellmon::onSubWindowActivated,
+            Qt::UniqueConnection);
+}
+
+void Trellmon::connectStatusBar(UiMdiChildCanGen *child, bool on)
+{
+    if (on) {
+        connect(child, &UiMdiChildCanGen::recvNumSignal, m_statusBar, &UiStatusBar::setRecvFrames);
+        connect(child, &UiMdiChildCanGen::sendNumSignal, m_statusBar, &UiStatusBar::setSendFrames);
+        connect(child, &UiMdiChildCanGen::usedTimeSignal, m_statusBar, &UiStatusBar::setSendTime);
+        connect(child, &UiMdiChildCanGen::clearSignal, m_statusBar, &UiStatusBar::clear);
+        connect(m_statusBar, &UiStatusBar::clearSignal, child, &UiMdiChildCanGen::clsNum);
+    } else {
+        disconnect(child, &UiMdiChildCanGen::recvNumSignal, m_statusBar, &UiStatusBar::setRecvFrames);
+        disconnect(child, &UiMdiChildCanGen::sendNumSignal, m_statusBar, &UiStatusBar::setSendFrames);
+        disconnect(child, &UiMdiChildCanGen::usedTimeSignal, m_statusBar, &UiStatusBar::setSendTime);
+        disconnect(child, &UiMdiChildCanGen::clearSignal, m_statusBar, &UiStatusBar::clear);
+        disconnect(m_statusBar, &UiStatusBar::clearSignal, child, &UiMdiChildCanGen::clsNum);
+    }
+}
+
+void Trellmon::onSubWindowActivated(QMdiSubWindow *sub)
+{
+    if (!sub) return;
+    auto *child = qobject_cast<UiMdiChildCanGen *>(sub->widget());
+    if (child == m_curChild) return;
+    if (m_curChild) {
+        // The old window may be gone already (closed by the user); only a live one is unwired.
+        for (QMdiSubWindow *s : m_mdiArea->subWindowList()) {
+            if (s->widget() == m_curChild) {
+                connectStatusBar(m_curChild, false);
+                break;
+            }
+        }
+    }
+    if (child) {
+        connectStatusBar(child, true);
+        m_statusBar->setRecvFrames(child->recvFrames());
+        m_statusBar->setSendFrames(child->sendFrames());
+        m_statusBar->setSendTime(child->usedTime());
+    }
+    m_curChild = child;
+}
+
+void Trellmon::closeDevice()
+{
+    const QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (QMdiSubWindow *sub : subs) {
+        if (auto *child = qobject_cast<UiMdiChildCanGen *>(sub->widget())) {
+            child->onStop();
+            child->deleteLater();
+        }
+        m_mdiArea->removeSubWindow(sub);
+        sub->deleteLater();
+    }
+    m_curChild = nullptr;
+    DevCan::instance().closeDevice();
+    updateActions();
+}
+
+void Trellmon::updateActions()
+{
+    const bool open = DevCan::instance().isOpen();
+    m_actOpen->setEnabled(!open);
+    m_actClose->setEnabled(open);
+    m_actTabbed->setEnabled(open);
+    m_actSubWindow->setEnabled(open);
+    m_actTile->setEnabled(open);
+    m_actCascade->setEnabled(open);
+}
+
+void Trellmon::onWatch()
+{
+    UlGlobalSet &set = UlGlobalSet::instance();
+    set.onWatch();
+    if (!set.isWatch()) {
+        for (int channel = 0; channel < 4; ++channel)
+            UlBuffer::instance(channel).clearW();
+    }
+}
+
+void Trellmon::closeEvent(QCloseEvent *event)
+{
+    closeDevice();
+    QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,3 @@
+#include "uimdiarea.h"
+
+UiMdiArea::UiMdiArea(QWidget *parent) : QMdiArea(parent) {}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Regenerates the program's icons in this folder. Most are copied from Debian's
+# tango-icon-theme (public domain, see LICENSE-icons); the two lamps and the empty
+# sub-window icon are drawn with ImageMagick. The output is committed, so a build
+# needs neither package; run this only to change an icon.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+tango=/usr/share/icons/Tango
+
+# Icons shown at 36 px in the main tool bar (and at 16 px in menus): the 32 px artwork.
+big=(
+  exit:actions/system-log-out
+  import:actions/document-open
+  export:actions/document-save-as
+  bus_status:apps/utilities-system-monitor
+  name:mimetypes/x-office-address-book
+  open:devices/network-wired
+  close:status/network-offline
+  buffer:mimetypes/x-office-spreadsheet
+  id_format:actions/format-justify-left
+  about:apps/help-browser
+  manualScroll:devices/input-mouse
+  autoScroll:actions/go-bottom
+  watch:actions/system-search
+  icon:status/network-transmit-receive
+  logo:status/network-transmit-receive
+)
+# Icons shown at 16 px (channel tool bar, list buttons): the hand-tuned 16 px artwork.
+small=(
+  start:actions/media-playback-start
+  stop:actions/media-playback-stop
+  goto:actions/go-jump
+  clear:actions/edit-clear
+  save:actions/document-save
+  filter:actions/edit-find
+  time_show:actions/appointment-new
+  show_type:apps/accessories-calculator
+  hide_send_frame:status/network-receive
+  show_send_frame:status/network-transmit-receive
+  recycle:actions/view-refresh
+  order:actions/go-last
+  del:actions/edit-delete
+)
+for e in "${big[@]}"; do cp "$tango/32x32/${e#*:}.png" "${e%%:*}.png"; done
+for e in "${small[@]}"; do cp "$tango/16x16/${e#*:}.png" "${e%%:*}.png"; done
+
+lamp() { # name, inner colour, outer colour
+  convert -size 32x32 xc:none -fill "radial-gradient:$2-$3" \
+    \( -size 32x32 radial-gradient:"$2"-"$3" \) -delete 0 \
+    \( -size 32x32 xc:black -fill white -draw 'circle 15.5,15.5 15.5,2' \) \
+    -alpha off -compose CopyOpacity -composite \
+    -fill none -stroke '#2e3436' -strokewidth 1.5 -draw 'circle 15.5,15.5 15.5,2' "$1.png"
+}
+lamp green '#b6f28a' '#2e8b0a'
+lamp red '#ff9a8a' '#a40000'
+convert -size 16x16 xc:none null.ico

@@ -1,0 +1,530 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>Trellmon</name>
+    <message>
+        <source>English</source>
+        <translation>简体中文</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Exit application</source>
+        <translation>退出程序</translation>
+    </message>
+    <message>
+        <source>&amp;Open</source>
+        <translation>打开设备</translation>
+    </message>
+    <message>
+        <source>Open the device</source>
+        <translation>打开设备</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>关闭设备</translation>
+    </message>
+    <message>
+        <source>Close the device</source>
+        <translation>关闭设备</translation>
+    </message>
+    <message>
+        <source>ManualScroll</source>
+        <translation>手动滚屏</translation>
+    </message>
+    <message>
+        <source>Manual Scroll</source>
+        <translation>手动滚屏</translation>
+    </message>
+    <message>
+        <source>AutoScroll</source>
+        <translation>自动滚屏</translation>
+    </message>
+    <message>
+        <source>Auto Scroll</source>
+        <translation>自动滚屏</translation>
+    </message>
+    <message>
+        <source>Watch</source>
+        <translation>监视数据</translation>
+    </message>
+    <message>
+        <source>Watch Data</source>
+        <translation>监视数据</translation>
+    </message>
+    <message>
+        <source>Buffer Setting</source>
+        <translation>数据列表设置</translation>
+    </message>
+    <message>
+        <source>Data List Setting</source>
+        <translation>数据列表设置</translation>
+    </message>
+    <message>
+        <source>ID Format Setting</source>
+        <translation>ID格式设置</translation>
+    </message>
+    <message>
+        <source>Buffer</source>
+        <translation>数据列表</translation>
+    </message>
+    <message>
+        <source>ID Format</source>
+        <translation>ID格式</translation>
+    </message>
+    <message>
+        <source>Toolbars</source>
+        <translation>工具栏</translation>
+    </message>
+    <message>
+        <source>Show or hide the toolbars</source>
+        <translation>显示或隐藏工具栏</translation>
+    </message>
+    <message>
+        <source>Status Bar</source>
+        <translation>状态栏</translation>
+    </message>
+    <message>
+        <source>Show or hide the status bar</source>
+        <translation>显示或隐藏状态栏</translation>
+    </message>
+    <message>
+        <source>Bus Status</source>
+        <translation>总线状态</translation>
+    </message>
+    <message>
+        <source>Name Setting</source>
+        <translation>名称设置</translation>
+    </message>
+    <message>
+        <source>Tabbed</source>
+        <translation>选项卡式</translation>
+    </message>
+    <message>
+        <source>Tabbed the windows</source>
+        <translation>以选项卡方式排列窗口</translation>
+    </message>
+    <message>
+        <source>SubWindow</source>
+        <translation>子窗口式</translation>
+    </message>
+    <message>
+        <source>Sub the windows</source>
+        <translation>以子窗口方式排列窗口</translation>
+    </message>
+    <message>
+        <source>&amp;Tile</source>
+        <translation>拆分</translation>
+    </message>
+    <message>
+        <source>Tile the windows</source>
+        <translation>平铺窗口</translation>
+    </message>
+    <message>
+        <source>&amp;Cascade</source>
+        <translation>层叠</translation>
+    </message>
+    <message>
+        <source>Cascade the windows</source>
+        <translation>层叠窗口</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>About Trellmon</source>
+        <translation>关于 Trellmon</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>导入</translation>
+    </message>
+    <message>
+        <source>Import Config</source>
+        <translation>导入配置</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>导出</translation>
+    </message>
+    <message>
+        <source>Export Config</source>
+        <translation>导出配置</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>This function is not available yet.</source>
+        <translation>此功能尚未提供。</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Open device failed.</source>
+        <translation>打开设备失败。</translation>
+    </message>
+</context>
+<context>
+    <name>TrellmonClass</name>
+    <message>
+        <source>Trellmon</source>
+        <translation>Trellmon</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>Operation</source>
+        <translation>操作</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>视图</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>工具</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation>窗口</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
+    </message>
+</context>
+<context>
+    <name>UiCanObjListWidget</name>
+    <message>
+        <source>Rx</source>
+        <translation>接收</translation>
+    </message>
+    <message>
+        <source>Tx</source>
+        <translation>发送</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>数据</translation>
+    </message>
+    <message>
+        <source>Remote</source>
+        <translation>远程帧</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>标准帧</translation>
+    </message>
+    <message>
+        <source>Extend</source>
+        <translation>扩展帧</translation>
+    </message>
+    <message>
+        <source>Index</source>
+        <translation>序号</translation>
+    </message>
+    <message>
+        <source>Direction</source>
+        <translation>传输方向</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间标识</translation>
+    </message>
+    <message>
+        <source>Alias</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Id</source>
+        <translation>帧ID</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>帧格式</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>帧类型</translation>
+    </message>
+    <message>
+        <source>Length</source>
+        <translation>数据长度</translation>
+    </message>
+    <message>
+        <source>Data(HEX)</source>
+        <translation>数据(十六进制)</translation>
+    </message>
+    <message>
+        <source>Id(Align Left)</source>
+        <translation>帧ID(靠左对齐)</translation>
+    </message>
+    <message>
+        <source>Id(Align Right)</source>
+        <translation>帧ID(靠右对齐)</translation>
+    </message>
+    <message>
+        <source>HEX</source>
+        <translation>十六进制</translation>
+    </message>
+    <message>
+        <source>DEC</source>
+        <translation>十进制</translation>
+    </message>
+</context>
+<context>
+    <name>UiDevPageNet</name>
+    <message>
+        <source>Work Mode:</source>
+        <translation>工作模式:</translation>
+    </message>
+    <message>
+        <source>Local Port:</source>
+        <translation>本地端口:</translation>
+    </message>
+    <message>
+        <source>Device IP Address:</source>
+        <translation>设备IP地址:</translation>
+    </message>
+    <message>
+        <source>Work Port:</source>
+        <translation>工作端口:</translation>
+    </message>
+</context>
+<context>
+    <name>UiDevPageSja</name>
+    <message>
+        <source>Custom</source>
+        <translation>自定义</translation>
+    </message>
+    <message>
+        <source>DualFilter</source>
+        <translation>双滤波</translation>
+    </message>
+    <message>
+        <source>SingleFilter</source>
+        <translation>单滤波</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>正常</translation>
+    </message>
+    <message>
+        <source>ReadOnly</source>
+        <translation>只听</translation>
+    </message>
+    <message>
+        <source>AccCode:0x</source>
+        <translation>验收码:0x</translation>
+    </message>
+    <message>
+        <source>MaskCode:0x</source>
+        <translation>屏蔽码:0x</translation>
+    </message>
+    <message>
+        <source>Baudrate:</source>
+        <translation>波特率:</translation>
+    </message>
+    <message>
+        <source>BTR0:0x</source>
+        <translation>定时器0:0x</translation>
+    </message>
+    <message>
+        <source>BTR1:0x</source>
+        <translation>定时器1:0x</translation>
+    </message>
+    <message>
+        <source>Filter:</source>
+        <translation>滤波方式:</translation>
+    </message>
+    <message>
+        <source>Mode:</source>
+        <translation>模式:</translation>
+    </message>
+</context>
+<context>
+    <name>UiGotoLineDlg</name>
+    <message>
+        <source>Goto</source>
+        <translation>转到行</translation>
+    </message>
+    <message>
+        <source>Line Number:</source>
+        <translation>行号:</translation>
+    </message>
+    <message>
+        <source>Line Number(1 - %1):</source>
+        <translation>行号(1 - %1):</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>UiMdiChildCanGen</name>
+    <message>
+        <source>Device</source>
+        <translation>设备</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>通道</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Start device failed.</source>
+        <translation>启动设备失败。</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>This function is not available yet.</source>
+        <translation>此功能尚未提供。</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>过滤</translation>
+    </message>
+    <message>
+        <source>Send failed.</source>
+        <translation>发送失败。</translation>
+    </message>
+    <message>
+        <source>Frame ID exceeded. Standard Frame ID&apos;s valid value is 0 - 0x7ff, Extend Frame ID&apos;s valid value is 0 - 0x1fffffff.</source>
+        <translation>帧ID溢出。标准帧有效范围 0 - 0x7ff，扩展帧有效范围 0 - 0x1fffffff。</translation>
+    </message>
+</context>
+<context>
+    <name>UiMdiChildTools</name>
+    <message>
+        <source>Start</source>
+        <translation>启动</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Goto</source>
+        <translation>转到</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清空</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>过滤</translation>
+    </message>
+    <message>
+        <source>Time Show</source>
+        <translation>时间显示</translation>
+    </message>
+    <message>
+        <source>Show Type</source>
+        <translation>显示方式</translation>
+    </message>
+    <message>
+        <source>Hide Send Frame</source>
+        <translation>隐藏发送帧</translation>
+    </message>
+    <message>
+        <source>Show Send Frame</source>
+        <translation>显示发送帧</translation>
+    </message>
+    <message>
+        <source>Clock Time</source>
+        <translation>时钟时间</translation>
+    </message>
+    <message>
+        <source>Comparative Time</source>
+        <translation>相对时间</translation>
+    </message>
+    <message>
+        <source>DEC</source>
+        <translation>十进制</translation>
+    </message>
+    <message>
+        <source>HEX</source>
+        <translation>十六进制</translation>
+    </message>
+</context>
+<context>
+    <name>UiOpenDevice</name>
+    <message>
+        <source>Open Device</source>
+        <translation>打开设备</translation>
+    </message>
+    <message>
+        <source>   Device:</source>
+        <translation>   设备类型:</translation>
+    </message>
+    <message>
+        <source>    Index:</source>
+        <translation>    索引号:</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>UiStatusBar</name>
+    <message>
+        <source>Send Time(s)</source>
+        <translation>发送耗时(s)</translation>
+    </message>
+    <message>
+        <source>Send Frames</source>
+        <translation>发送帧数</translation>
+    </message>
+    <message>
+        <source>Receive Frames</source>
+        <translation>接收帧数</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清空计数</translation>
+    </message>
+</context>
+</TS>

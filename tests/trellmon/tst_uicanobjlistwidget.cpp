@@ -1,0 +1,403 @@
+// The frame table: a 16-row window over the channel buffer.
+#include <QHeaderView>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTranslator>
+
+#include "framelist/uccolordataedit.h"
+#include "framelist/uicanobjlistwidget.h"
+#include "framelist/uigotolinedlg.h"
+#include "testsupport.h"
+#include "ulbuffer.h"
+#include "ulglobalset.h"
+
+namespace {
+const int kChannel = 0;
+
+VCI_CAN_OBJ frame(uint32_t id, uint32_t stamp, std::initializer_list<uint8_t> data = {1, 2, 3, 4, 5, 6, 7, 8},
+                  bool extended = false)
+{
+    VCI_CAN_OBJ f{};
+    f.ID = id;
+    f.TimeStamp = stamp;
+    f.ExternFlag = extended ? 1 : 0;
+    f.DataLen = uint8_t(data.size());
+    int i = 0;
+    for (uint8_t b : data)
+        f.Data[i++] = b;
+    return f;
+}
+
+// n received frames with identifiers 0..n-1.
+void fill(int n)
+{
+    std::vector<VCI_CAN_OBJ> frames;
+    frames.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        frames.push_back(frame(uint32_t(i & 0x7FF), uint32_t(i + 1)));
+    UlBuffer::instance(kChannel).addFrame(frames.data(), n, false);
+}
+} // namespace
+
+class TestFrameTable : public QObject
+{
+    Q_OBJECT
+
+    UiCanObjListWidget *table = nullptr;
+
+    QString text(int row, int column) { return table->item(row, column)->text(); }
+    int position(int row) { return table->item(row, 0)->data(Qt::UserRole).toString().toInt(); }
+
+private slots:
+    void init()
+    {
+        UlBuffer &buffer = UlBuffer::instance(kChannel);
+        buffer.setMaxCount(UlBuffer::kDefaultMaxCount);
+        buffer.reset();
+        UlGlobalSet &set = UlGlobalSet::instance();
+        set.watch = false;
+        set.idFormat = UlGlobalSet::IdAlignRight;
+        set.channel[kChannel].numberBase = 1;
+        set.channel[kChannel].timeMode = 2;
+        set.channel[kChannel].taskRunning = false;
+
+        table = new UiCanObjListWidget(nullptr, kChannel);
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table));
+        // Ten whole rows and part of an eleventh fit.
+        const int chrome = table->height() - table->viewport()->height();
+        table->resize(900, chrome + 10 * 21 + 5);
+        QTRY_COMPARE(table->viewport()->height(), 10 * 21 + 5);
+        QCOMPARE(table->visibleRowCount(), 11);
+    }
+
+    void cleanup()
+    {
+        delete table;
+        table = nullptr;
+        UlGlobalSet::instance().watch = false;
+    }
+
+    void layoutOfTheTable()
+    {
+        QCOMPARE(table->rowCount(), 16);
+        QCOMPARE(table->columnCount(), 9);
+        QVERIFY(table->verticalHeader()->isHidden());
+        QCOMPARE(table->columnWidth(8), 210);
+        QCOMPARE(table->horizontalHeaderItem(4)->text(), QStringLiteral("Id(Align Right)"));
+        QCOMPARE(table->horizontalHeaderItem(8)->text(), QStringLiteral("Data(HEX)"));
+    }
+
+    void emptyBufferShowsBlankRows()
+    {
+        table->updateList();
+        for (int r = 0; r < 16; ++r) {
+            QCOMPARE(text(r, 0), QString());
+            QCOMPARE(position(r), -1);
+        }
+        QCOMPARE(table->verticalScrollBar()->maximum(), 0);
+
+        MessageLog log;
+        onNextModal([](QDialog *d) { d->accept(); });
+        table->onGoto();
+        QCOMPARE(table->topPosition(), 0);
+        QVERIFY(table->selectedItems().isEmpty());
+    }
+
+    void fewFramesFillFromTheTop()
+    {
+        fill(5);
+        table->updateList();
+        for (int r = 0; r < 5; ++r)
+            QCOMPARE(text(r, 0), QString::number(r));
+        for (int r = 5; r < 16; ++r)
+            QCOMPARE(text(r, 0), QString());
+        QCOMPARE(text(2, 1), QStringLiteral("Rx"));
+        QCOMPARE(text(2, 4), QStringLiteral("0x00000002"));
+        QCOMPARE(text(2, 8), QStringLiteral("01 02 03 04 05 06 07 08 "));
+    }
+
+    void autoScrollFollowsTheNewestFrame()
+    {
+        fill(1000);
+        table->updateList();
+        for (int r = 0; r < 10; ++r)
+            QCOMPARE(text(r, 0), QString::number(990 + r));
+        QCOMPARE(text(10, 0), QString());
+        QCOMPARE(table->verticalScrollBar()->maximum(), 1000);
+
+        // Manual scrolling: the view stays where the user put it while frames arrive.
+        table->onManualScroll();
+        table->verticalScrollBar()->setValue(100);
+        QCOMPARE(table->topPosition(), 100);
+        fill(50);
+        table->updateList();
+        QCOMPARE(text(0, 0), QStringLiteral("100"));
+
+        table->onAutoScroll();
+        fill(1);
+        table->updateList();
+        QCOMPARE(text(9, 0), QStringLiteral("1050"));
+    }
+
+    void fullBufferFollowsOnlyARunningTask()
+    {
+        UlBuffer::instance(kChannel).setMaxCount(200);
+        fill(300);
+        table->updateList();
+        QCOMPARE(text(9, 0), QStringLiteral("199"));
+
+        table->verticalScrollBar()->setValue(50);
+        fill(10); // still full: the count does not change
+        table->updateList();
+        QCOMPARE(text(0, 0), QStringLiteral("50"));
+
+        UlGlobalSet::instance().channel[kChannel].taskRunning = true;
+        table->updateList();
+        UlGlobalSet::instance().channel[kChannel].taskRunning = false;
+        QCOMPARE(text(0, 0), QStringLiteral("190"));
+    }
+
+    void identifierAndNumberFormats_data()
+    {
+        QTest::addColumn<int>("idFormat");
+        QTest::addColumn<int>("numberBase");
+        QTest::addColumn<bool>("extended");
+        QTest::addColumn<uint>("id");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("data");
+        QTest::newRow("standard right DEC") << 0 << 0 << false << 0x123u << "291"
+                                            << "10 255 ";
+        QTest::newRow("standard right HEX") << 0 << 1 << false << 0x123u << "0x00000123"
+                                            << "0a ff ";
+        QTest::newRow("standard left DEC") << 1 << 0 << false << 0x123u << "9312"
+                                           << "10 255 ";
+        QTest::newRow("standard left HEX") << 1 << 1 << false << 0x123u << "0x00002460"
+                                           << "0a ff ";
+        QTest::newRow("extended left HEX") << 1 << 1 << true << 0x1ABCDEF0u << "0xd5e6f780"
+                                           << "0a ff ";
+        QTest::newRow("extended right HEX") << 0 << 1 << true << 0x1ABCDEF0u << "0x1abcdef0"
+                                            << "0a ff ";
+    }
+
+    void identifierAndNumberFormats()
+    {
+        QFETCH(int, idFormat);
+        QFETCH(int, numberBase);
+        QFETCH(bool, extended);
+        QFETCH(uint, id);
+        QFETCH(QString, shown);
+        QFETCH(QString, data);
+        UlGlobalSet &set = UlGlobalSet::instance();
+        set.idFormat = idFormat;
+        set.channel[kChannel].numberBase = numberBase;
+        emit table->idFormatChangedSignal();
+        emit table->digitalTypeChangedSignal();
+        const VCI_CAN_OBJ f = frame(id, 5, {0x0a, 0xff}, extended);
+        UlBuffer::instance(kChannel).addFrame(&f, 1, false);
+        table->updateList();
+        QCOMPARE(text(0, 4), shown);
+        QCOMPARE(text(0, 8), data);
+        QCOMPARE(text(0, 6), extended ? QStringLiteral("Extend") : QStringLiteral("Standard"));
+        QCOMPARE(table->horizontalHeaderItem(4)->text(),
+                 idFormat ? QStringLiteral("Id(Align Left)") : QStringLiteral("Id(Align Right)"));
+        QCOMPARE(table->horizontalHeaderItem(8)->text(),
+                 numberBase ? QStringLiteral("Data(HEX)") : QStringLiteral("Data(DEC)"));
+    }
+
+    void watchRowsMarkChangedBytesInRed()
+    {
+        UlGlobalSet &set = UlGlobalSet::instance();
+        set.watch = true;
+        set.channel[kChannel].numberBase = 0;
+        const VCI_CAN_OBJ first = frame(0x100, 10, {1, 2, 3, 4});
+        const VCI_CAN_OBJ second = frame(0x100, 20, {0x11, 2, 0x13, 4});
+        const VCI_CAN_OBJ other = frame(0x200, 30, {9});
+        UlBuffer::instance(kChannel).addFrame(&first, 1, false);
+        UlBuffer::instance(kChannel).addFrame(&second, 1, false);
+        UlBuffer::instance(kChannel).addFrame(&other, 1, false);
+        table->updateList();
+
+        QCOMPARE(text(0, 4), QStringLiteral("256"));
+        QCOMPARE(text(0, 8), QString());
+        auto *edit = qobject_cast<UcColorDataEdit *>(table->cellWidget(0, 8));
+        QVERIFY(edit);
+        QCOMPARE(edit->texts(), (QStringList{"17", "2", "19", "4"}));
+        const QColor red(255, 0, 0), black(0, 0, 0);
+        QCOMPARE(edit->color(0), red);
+        QCOMPARE(edit->color(1), black);
+        QCOMPARE(edit->color(2), red);
+        for (int k = 3; k < 8; ++k)
+            QCOMPARE(edit->color(k), black);
+        auto *second_row = qobject_cast<UcColorDataEdit *>(table->cellWidget(1, 8));
+        QVERIFY(second_row);
+        QCOMPARE(second_row->color(0), black);
+
+        // Back in normal mode the coloured editors go at the next refresh.
+        set.watch = false;
+        UlBuffer::instance(kChannel).clearW();
+        table->updateList();
+        QVERIFY(!table->cellWidget(0, 8));
+        QCOMPARE(text(0, 8), QStringLiteral("1 2 3 4 "));
+    }
+
+    void colorDataEditDrawsEachByteInItsPlace()
+    {
+        QCOMPARE(UcColorDataEdit::textX(0), 5);
+        QCOMPARE(UcColorDataEdit::textX(1), 25);
+        QCOMPARE(UcColorDataEdit::textX(2), 45);
+        UcColorDataEdit edit;
+        edit.resize(200, 21);
+        edit.setTexts({"88", "88", "88"});
+        edit.setColor(1, Qt::red);
+        edit.setColor(9, Qt::red); // ignored
+        const QImage image = edit.grab().toImage();
+        // The first inked column of each text, and the colour of the second one.
+        auto firstInk = [&](int from, int to, QColor *colour) {
+            for (int x = from; x < to; ++x)
+                for (int y = 0; y < image.height(); ++y) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.red() < 128 || c.green() < 128) {
+                        if (colour) *colour = c;
+                        return x;
+                    }
+                }
+            return -1;
+        };
+        QColor colour;
+        QVERIFY(qAbs(firstInk(0, 20, nullptr) - 5) <= 2);
+        QVERIFY(qAbs(firstInk(20, 40, &colour) - 25) <= 2);
+        QVERIFY(colour.red() > colour.green());
+        QVERIFY(qAbs(firstInk(40, 60, nullptr) - 45) <= 2);
+    }
+
+    void comparativeTimeStartsAtTheFirstReceivedFrame()
+    {
+        UlGlobalSet::instance().channel[kChannel].timeMode = 1;
+        const VCI_CAN_OBJ sent = frame(0x10, 0);
+        const VCI_CAN_OBJ rx1 = frame(0x11, 0x2710);
+        const VCI_CAN_OBJ rx2 = frame(0x12, 0x4E25);
+        UlBuffer::instance(kChannel).addFrame(&sent, 1, true);
+        UlBuffer::instance(kChannel).addFrame(&rx1, 1, false);
+        UlBuffer::instance(kChannel).addFrame(&rx2, 1, false);
+        table->updateList();
+        QCOMPARE(text(0, 1), QStringLiteral("Tx"));
+        QCOMPARE(text(0, 2), QStringLiteral("NULL"));
+        QCOMPARE(text(1, 2), QStringLiteral("00:00:00.000.0"));
+        QCOMPARE(text(2, 2), QStringLiteral("00:00:01.000.5"));
+
+        // Clock time is the PC time of storing.
+        UlGlobalSet::instance().channel[kChannel].timeMode = 2;
+        table->updateList();
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d$"))
+                    .match(text(1, 2))
+                    .hasMatch());
+    }
+
+    void keysMoveThroughTheBuffer()
+    {
+        fill(1000);
+        table->updateList();
+        table->setFocus();
+
+        table->gotoLine(20, true);
+        table->updateList();
+        QCOMPARE(table->currentRow(), 10);
+        QCOMPARE(position(10), 20);
+
+        QTest::keyClick(table, Qt::Key_PageDown);
+        QCOMPARE(text(0, 0), QStringLiteral("21"));
+        QCOMPARE(table->currentRow(), 10);
+        QCOMPARE(position(10), 31);
+
+        QTest::keyClick(table, Qt::Key_PageUp);
+        QCOMPARE(position(table->currentRow()), 20);
+
+        QTest::keyClick(table, Qt::Key_Home);
+        QCOMPARE(table->currentRow(), 0);
+        QCOMPARE(text(0, 0), QStringLiteral("0"));
+
+        // Up at the top of the buffer stays; Down moves the cursor inside the window.
+        QTest::keyClick(table, Qt::Key_Up);
+        QCOMPARE(text(0, 0), QStringLiteral("0"));
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(table->currentRow(), 1);
+
+        QTest::keyClick(table, Qt::Key_End);
+        // The last frame lands in the partly visible row, like every go-to target.
+        QCOMPARE(table->currentRow(), 10);
+        QCOMPARE(position(10), 999);
+        QCOMPARE(text(10, 0), QStringLiteral("999"));
+
+        // Down at the last row of the window moves the content by one frame.
+        table->gotoLine(500, true);
+        table->updateList();
+        const int top = table->topPosition();
+        table->setCurrentCell(9, 0);
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(table->topPosition(), top + 1);
+    }
+
+    void gotoLineOnALargeBuffer()
+    {
+        UlBuffer::instance(kChannel).setMaxCount(200000);
+        fill(200000);
+        table->updateList();
+        QCOMPARE(table->verticalScrollBar()->maximum(), 200000);
+
+        QString label;
+        onNextModal([&label](QDialog *d) {
+            label = d->findChild<QLabel *>(QStringLiteral("label"))->text();
+            d->findChild<QSpinBox *>(QStringLiteral("spinBox"))->setValue(150000);
+            d->accept();
+        });
+        table->onGoto();
+        QCOMPARE(label, QStringLiteral("Line Number(1 - 200000):"));
+        QCOMPARE(position(table->currentRow()), 149999);
+        QCOMPARE(table->currentRow(), 10);
+
+        // Cancel leaves the view as it was.
+        const int top = table->topPosition();
+        onNextModal([](QDialog *d) {
+            d->findChild<QSpinBox *>(QStringLiteral("spinBox"))->setValue(1);
+            d->reject();
+        });
+        table->onGoto();
+        QCOMPARE(table->topPosition(), top);
+        QCOMPARE(position(table->currentRow()), 149999);
+
+        // Line 1 goes to the first frame.
+        onNextModal([](QDialog *d) {
+            d->findChild<QSpinBox *>(QStringLiteral("spinBox"))->setValue(1);
+            d->accept();
+        });
+        table->onGoto();
+        QCOMPARE(table->currentRow(), 0);
+        QCOMPARE(text(0, 0), QStringLiteral("0"));
+    }
+
+    void headersFollowTheLanguage()
+    {
+        UlGlobalSet &set = UlGlobalSet::instance();
+        set.idFormat = UlGlobalSet::IdAlignLeft;
+        set.channel[kChannel].numberBase = 0;
+        QTranslator zh;
+        QVERIFY(zh.load(QStringLiteral(":/translations/Trellmon_zh.qm")));
+        QApplication::installTranslator(&zh);
+        QTRY_COMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("序号"));
+        QCOMPARE(table->horizontalHeaderItem(4)->text(), QStringLiteral("帧ID(靠左对齐)"));
+        QCOMPARE(table->horizontalHeaderItem(8)->text(), QStringLiteral("数据(十进制)"));
+        fill(1);
+        table->updateList();
+        QCOMPARE(text(0, 1), QStringLiteral("接收"));
+        QCOMPARE(text(0, 6), QStringLiteral("标准帧"));
+        QApplication::removeTranslator(&zh);
+        QTRY_COMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("Index"));
+        QCOMPARE(table->horizontalHeaderItem(8)->text(), QStringLiteral("Data(DEC)"));
+    }
+};
+
+TRELLMON_TEST_MAIN(TestFrameTable)
+#include "tst_uicanobjlistwidget.moc"

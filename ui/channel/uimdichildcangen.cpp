@@ -1,0 +1,236 @@
+#include "uimdichildcangen.h"
+
+#include <QCloseEvent>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "canreadthread.h"
+#include "common/uimessagebox.h"
+#include "devcan.h"
+#include "framelist/uicanobjlistwidget.h"
+#include "uimdichildtools.h"
+#include "ulbuffer.h"
+#include "ulglobalset.h"
+#include "vci.h"
+
+UiMdiChildCanGen::UiMdiChildCanGen(QWidget *parent, int channel) : UiMdiChild(parent), m_channel(channel)
+{
+    setObjectName(QStringLiteral("UiMdiChildCanGen%1").arg(channel));
+
+    m_inner = new QWidget(this);
+    m_inner->setObjectName(QStringLiteral("innerWidget"));
+    m_layout = new QVBoxLayout;
+    m_splitter = new QSplitter(Qt::Vertical);
+    m_splitter->setObjectName(QStringLiteral("splitter"));
+    m_tools = new UiMdiChildTools(m_inner);
+    m_list = new UiCanObjListWidget(m_inner, channel);
+    // The send area goes below the frame table.
+    m_splitter->addWidget(m_list);
+    m_layout->addWidget(m_tools);
+    m_layout->addWidget(m_splitter);
+    m_layout->setContentsMargins(1, 1, 1, 1);
+    m_layout->setSpacing(1);
+    m_inner->setLayout(m_layout);
+    m_inner->setGeometry(0, 0, 100, 200);
+
+    m_readThread = new CanReadThread(channel);
+    connect(m_readThread, &CanReadThread::recvSignal, this, &UiMdiChildCanGen::incRecvNum);
+
+    connect(m_tools, &UiMdiChildTools::channelStartSignal, this, &UiMdiChildCanGen::onStart);
+    connect(m_tools, &UiMdiChildTools::channelStopSignal, this, &UiMdiChildCanGen::onStop);
+    connect(m_tools, &UiMdiChildTools::gotoSignal, m_list, &UiCanObjListWidget::onGoto);
+    connect(m_tools, &UiMdiChildTools::clearSignal, this, &UiMdiChildCanGen::onClear);
+    connect(m_tools, &UiMdiChildTools::saveSignal, this, &UiMdiChildCanGen::onSave);
+    connect(m_tools, &UiMdiChildTools::filterSignal, this, &UiMdiChildCanGen::onFilter);
+    connect(m_tools, &UiMdiChildTools::hideSendFrameSignal, this, &UiMdiChildCanGen::onHideSendFrame);
+    connect(m_tools, &UiMdiChildTools::showSendFrameSignal, this, &UiMdiChildCanGen::onShowSendFrame);
+    connect(m_tools, &UiMdiChildTools::clockTimeSignal, this, &UiMdiChildCanGen::onClockTime);
+    connect(m_tools, &UiMdiChildTools::comparativeTimeSignal, this, &UiMdiChildCanGen::onComparativeTime);
+    connect(m_tools, &UiMdiChildTools::showTypeDecSignal, this, &UiMdiChildCanGen::onShowTypeDec);
+    connect(m_tools, &UiMdiChildTools::showTypeHexSignal, this, &UiMdiChildCanGen::onShowTypeHex);
+    connect(this, &UiMdiChildCanGen::digitalTypeChangedSignal, m_list,
+            &UiCanObjListWidget::digitalTypeChangedSignal);
+    connect(this, &UiMdiChildCanGen::idFormatChangedSignal, m_list,
+            &UiCanObjListWidget::idFormatChangedSignal);
+    connect(this, &UiMdiChildCanGen::manualScrollSignal, m_list, &UiCanObjListWidget::onManualScroll);
+    connect(this, &UiMdiChildCanGen::autoScrollSignal, m_list, &UiCanObjListWidget::onAutoScroll);
+
+    onStart();
+    updateTitle();
+}
+
+UiMdiChildCanGen::~UiMdiChildCanGen()
+{
+    // The thread was stopped and waited for by onStop(); a running one is never deleted.
+    stopReceiving();
+    m_readThread->deleteLater();
+    DevCan::instance().clearBuffer(m_channel);
+    UlBuffer &buffer = UlBuffer::instance(m_channel);
+    buffer.init(buffer.getMaxCount());
+    buffer.reset();
+}
+
+void UiMdiChildCanGen::updateTitle()
+{
+    DevCan &dev = DevCan::instance();
+    VCI_BOARD_INFO info{};
+    dev.readBoardInfo(&info);
+    QString name =
+        QString::fromLatin1(info.HardwareType, int(qstrnlen(info.HardwareType, sizeof info.HardwareType)));
+    if (dev.getType() == VCI_DEV_NET_UDP)
+        name = QStringLiteral("NETBOX-UDP");
+    else if (dev.getType() == VCI_DEV_NET_TCP)
+        name = QStringLiteral("NETBOX-TCP");
+    setWindowTitle(QStringLiteral("%1 %2:%3 %4 %5")
+                       .arg(name, tr("Device"))
+                       .arg(dev.getIndex())
+                       .arg(tr("Channel"))
+                       .arg(m_channel));
+}
+
+void UiMdiChildCanGen::showError(const QString &text)
+{
+    UiMessageBox::critical(this, tr("Error"), text, tr("Ok"));
+}
+
+void UiMdiChildCanGen::onStart()
+{
+    DevCan &dev = DevCan::instance();
+    if (dev.StartCAN(m_channel) == 1) {
+        if (!m_readThread->isRunning()) m_readThread->start(QThread::InheritPriority);
+    } else {
+        showError(tr("Start device failed."));
+    }
+    m_tools->setChannelRunning(dev.isStarted(m_channel));
+}
+
+void UiMdiChildCanGen::stopReceiving()
+{
+    // Waits for a receive cycle in progress, so that no VCI call of this channel is
+    // still running when the channel is reset or the device closed.
+    m_readThread->stopAndWait();
+}
+
+void UiMdiChildCanGen::onStop()
+{
+    stopReceiving();
+    DevCan &dev = DevCan::instance();
+    dev.ResetCAN(m_channel);
+    m_tools->setChannelRunning(dev.isStarted(m_channel));
+}
+
+void UiMdiChildCanGen::onClear()
+{
+    m_list->resetContents();
+    m_recvNum = 0;
+    m_sendNum = 0;
+    m_usedTime = -1.0;
+    emit clearSignal();
+}
+
+void UiMdiChildCanGen::onSave()
+{
+    UiMessageBox::information(this, tr("Save"), tr("This function is not available yet."), tr("Ok"));
+}
+
+void UiMdiChildCanGen::onFilter()
+{
+    UiMessageBox::information(this, tr("Filter"), tr("This function is not available yet."), tr("Ok"));
+}
+
+void UiMdiChildCanGen::onHideSendFrame()
+{
+    m_list->hideSendFrame();
+}
+
+void UiMdiChildCanGen::onShowSendFrame()
+{
+    m_list->showSendFrame();
+}
+
+void UiMdiChildCanGen::onClockTime()
+{
+    UlGlobalSet::instance().channel[m_channel].timeMode = 2;
+}
+
+void UiMdiChildCanGen::onComparativeTime()
+{
+    UlGlobalSet::instance().channel[m_channel].timeMode = 1;
+}
+
+void UiMdiChildCanGen::onShowTypeDec()
+{
+    UlGlobalSet::instance().channel[m_channel].numberBase = 0;
+    emit digitalTypeChangedSignal();
+}
+
+void UiMdiChildCanGen::onShowTypeHex()
+{
+    UlGlobalSet::instance().channel[m_channel].numberBase = 1;
+    emit digitalTypeChangedSignal();
+}
+
+void UiMdiChildCanGen::onInitUsedTime()
+{
+    m_usedTime = 0.0;
+}
+
+void UiMdiChildCanGen::incRecvNum(ulong n)
+{
+    m_recvNum += n;
+    emit recvNumSignal(m_recvNum);
+}
+
+void UiMdiChildCanGen::incSendNum(ulong n)
+{
+    m_sendNum += n;
+    emit sendNumSignal(m_sendNum);
+}
+
+void UiMdiChildCanGen::incUsedTime(double t)
+{
+    m_usedTime = t;
+    emit usedTimeSignal(t);
+}
+
+void UiMdiChildCanGen::onSendError()
+{
+    showError(tr("Send failed."));
+}
+
+void UiMdiChildCanGen::onMaxIdErrorSignal()
+{
+    showError(tr("Frame ID exceeded. Standard Frame ID's valid value is 0 - 0x7ff, Extend Frame ID's "
+                 "valid value is 0 - 0x1fffffff."));
+}
+
+void UiMdiChildCanGen::clsNum()
+{
+    m_recvNum = 0;
+    m_sendNum = 0;
+    m_usedTime = -1.0;
+}
+
+void UiMdiChildCanGen::setRefreshCycle(int nRefreshCycle)
+{
+    m_list->setRefreshCycle(nRefreshCycle);
+}
+
+void UiMdiChildCanGen::closeEvent(QCloseEvent *event)
+{
+    onStop();
+    event->accept();
+    emit closeSignal(m_channel);
+}
+
+void UiMdiChildCanGen::resizeEvent(QResizeEvent *event)
+{
+    UiMdiChild::resizeEvent(event);
+    m_inner->resize(size());
+}
+
+void UiMdiChildCanGen::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) updateTitle();
+    UiMdiChild::changeEvent(event);
+}

@@ -1,0 +1,85 @@
+#ifndef UIMDICHILDCANGEN_H
+#define UIMDICHILDCANGEN_H
+
+#include "uimdichild.h"
+
+class CanReadThread;
+class QSplitter;
+class QVBoxLayout;
+class UiCanObjListWidget;
+class UiMdiChildTools;
+
+// The window of one CAN channel: its tool bar, its frame table, its receive thread and
+// its counters. The channel starts as soon as the window exists.
+class UiMdiChildCanGen : public UiMdiChild
+{
+    Q_OBJECT
+
+public:
+    UiMdiChildCanGen(QWidget *parent, int channel);
+    ~UiMdiChildCanGen() override;
+
+    ulong recvFrames() const { return m_recvNum; }
+    ulong sendFrames() const { return m_sendNum; }
+    double usedTime() const { return m_usedTime; }
+    int channel() const { return m_channel; }
+
+    UiCanObjListWidget *frameTable() const { return m_list; }
+    UiMdiChildTools *tools() const { return m_tools; }
+    QSplitter *splitter() const { return m_splitter; }
+
+signals:
+    void recvNumSignal(ulong n);
+    void sendNumSignal(ulong n);
+    void usedTimeSignal(double t);
+    void clearSignal();
+    void closeSignal(int channel);
+    void idFormatChangedSignal();
+    void digitalTypeChangedSignal();
+    void manualScrollSignal();
+    void autoScrollSignal();
+
+public slots:
+    void onStart();
+    void onStop();
+    void onClear();
+    void onSave();
+    void onFilter();
+    void onHideSendFrame();
+    void onShowSendFrame();
+    void onClockTime();
+    void onComparativeTime();
+    void onShowTypeDec();
+    void onShowTypeHex();
+    void onInitUsedTime();
+    void incRecvNum(ulong n);
+    void incSendNum(ulong n);
+    void incUsedTime(double t);
+    void onSendError();
+    void onMaxIdErrorSignal();
+    void clsNum();
+    void setRefreshCycle(int nRefreshCycle);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void updateTitle();
+    void stopReceiving();
+    void showError(const QString &text);
+
+    UiCanObjListWidget *m_list = nullptr;
+    UiMdiChildTools *m_tools = nullptr;
+    QWidget *m_inner = nullptr;
+    QVBoxLayout *m_layout = nullptr;
+    QSplitter *m_splitter = nullptr;
+    CanReadThread *m_readThread = nullptr;
+    ulong m_recvNum = 0;
+    ulong m_sendNum = 0;
+    double m_usedTime = -1.0;
+    int m_channel;
+};
+
+#endif

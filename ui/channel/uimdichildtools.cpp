@@ -1,0 +1,139 @@
+#include "uimdichildtools.h"
+
+#include <QActionGroup>
+#include <QEvent>
+#include <QMenu>
+#include <QToolButton>
+
+UiMdiChildTools::UiMdiChildTools(QWidget *parent) : QToolBar(parent)
+{
+    setObjectName(QStringLiteral("UiMdiChildTools"));
+    setIconSize(QSize(16, 16));
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+
+    m_actStart = newAction("actStart", "start.png");
+    connect(m_actStart, &QAction::triggered, this, &UiMdiChildTools::channelStartSignal);
+    m_actStop = newAction("actStop", "stop.png");
+    connect(m_actStop, &QAction::triggered, this, &UiMdiChildTools::channelStopSignal);
+    addSeparator();
+    m_actGoto = newAction("actGoto", "goto.png");
+    connect(m_actGoto, &QAction::triggered, this, &UiMdiChildTools::gotoSignal);
+    m_actClear = newAction("actClear", "clear.png");
+    connect(m_actClear, &QAction::triggered, this, &UiMdiChildTools::clearSignal);
+    m_actSave = newAction("actSave", "save.png");
+    connect(m_actSave, &QAction::triggered, this, &UiMdiChildTools::saveSignal);
+    addSeparator();
+    m_actFilter = newAction("actFilter", "filter.png");
+    connect(m_actFilter, &QAction::triggered, this, &UiMdiChildTools::filterSignal);
+    addSeparator();
+    m_actTimeShow = newAction("actTimeShow", "time_show.png");
+    connect(m_actTimeShow, &QAction::triggered, this, &UiMdiChildTools::OnTimeShow);
+    m_actShowType = newAction("actShowType", "show_type.png");
+    connect(m_actShowType, &QAction::triggered, this, &UiMdiChildTools::OnShowType);
+    addSeparator();
+    auto *sendGroup = new QActionGroup(this);
+    m_actHideSendFrame = newAction("actHideSendFrame", "hide_send_frame.png");
+    m_actHideSendFrame->setCheckable(true);
+    sendGroup->addAction(m_actHideSendFrame);
+    connect(m_actHideSendFrame, &QAction::triggered, this, &UiMdiChildTools::hideSendFrameSignal);
+    m_actShowSendFrame = newAction("actShowSendFrame", "show_send_frame.png");
+    m_actShowSendFrame->setCheckable(true);
+    m_actShowSendFrame->setChecked(true);
+    sendGroup->addAction(m_actShowSendFrame);
+    connect(m_actShowSendFrame, &QAction::triggered, this, &UiMdiChildTools::showSendFrameSignal);
+
+    m_timeMenu = new QMenu(this);
+    m_timeMenu->setObjectName(QStringLiteral("timeMenu"));
+    m_timeMenu->setMinimumWidth(100);
+    auto *timeGroup = new QActionGroup(this);
+    m_actClockTime = m_timeMenu->addAction(QString());
+    m_actClockTime->setObjectName(QStringLiteral("actClockTime"));
+    m_actComparativeTime = m_timeMenu->addAction(QString());
+    m_actComparativeTime->setObjectName(QStringLiteral("actComparativeTime"));
+    for (QAction *a : {m_actClockTime, m_actComparativeTime}) {
+        a->setCheckable(true);
+        timeGroup->addAction(a);
+    }
+    m_actClockTime->setChecked(true);
+    connect(m_actClockTime, &QAction::triggered, this, &UiMdiChildTools::clockTimeSignal);
+    connect(m_actComparativeTime, &QAction::triggered, this, &UiMdiChildTools::comparativeTimeSignal);
+    m_actTimeShow->setMenu(m_timeMenu);
+
+    m_typeMenu = new QMenu(this);
+    m_typeMenu->setObjectName(QStringLiteral("typeMenu"));
+    m_typeMenu->setMinimumWidth(100);
+    auto *typeGroup = new QActionGroup(this);
+    m_actDec = m_typeMenu->addAction(QString());
+    m_actDec->setObjectName(QStringLiteral("actDec"));
+    m_actHex = m_typeMenu->addAction(QString());
+    m_actHex->setObjectName(QStringLiteral("actHex"));
+    for (QAction *a : {m_actDec, m_actHex}) {
+        a->setCheckable(true);
+        typeGroup->addAction(a);
+    }
+    m_actHex->setChecked(true);
+    connect(m_actDec, &QAction::triggered, this, &UiMdiChildTools::showTypeDecSignal);
+    connect(m_actHex, &QAction::triggered, this, &UiMdiChildTools::showTypeHexSignal);
+    m_actShowType->setMenu(m_typeMenu);
+
+    retranslate();
+}
+
+QAction *UiMdiChildTools::newAction(const char *objectName, const char *icon)
+{
+    QAction *action = addAction(QIcon(QStringLiteral(":/Resources/") + QLatin1String(icon)), QString());
+    action->setObjectName(QString::fromLatin1(objectName));
+    return action;
+}
+
+void UiMdiChildTools::setChannelRunning(bool running)
+{
+    m_actStart->setEnabled(!running);
+    m_actStop->setEnabled(running);
+}
+
+void UiMdiChildTools::popupMenu(QAction *action, QMenu *menu)
+{
+    QWidget *button = widgetForAction(action);
+    if (!button) return;
+    const QPoint pos = button->mapToGlobal(QPoint(0, button->sizeHint().height()));
+    menu->exec(pos);
+}
+
+void UiMdiChildTools::OnTimeShow()
+{
+    popupMenu(m_actTimeShow, m_timeMenu);
+}
+
+void UiMdiChildTools::OnShowType()
+{
+    popupMenu(m_actShowType, m_typeMenu);
+}
+
+void UiMdiChildTools::retranslate()
+{
+    auto set = [](QAction *a, const QString &text) {
+        a->setText(text);
+        a->setStatusTip(text);
+    };
+    set(m_actStart, tr("Start"));
+    set(m_actStop, tr("Stop"));
+    set(m_actGoto, tr("Goto"));
+    set(m_actClear, tr("Clear"));
+    set(m_actSave, tr("Save"));
+    set(m_actFilter, tr("Filter"));
+    set(m_actTimeShow, tr("Time Show"));
+    set(m_actShowType, tr("Show Type"));
+    set(m_actHideSendFrame, tr("Hide Send Frame"));
+    set(m_actShowSendFrame, tr("Show Send Frame"));
+    set(m_actClockTime, tr("Clock Time"));
+    set(m_actComparativeTime, tr("Comparative Time"));
+    set(m_actDec, tr("DEC"));
+    set(m_actHex, tr("HEX"));
+}
+
+void UiMdiChildTools::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QToolBar::changeEvent(event);
+}

@@ -1,0 +1,65 @@
+#ifndef UIMDICHILDTOOLS_H
+#define UIMDICHILDTOOLS_H
+
+#include <QToolBar>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+
+// The tool bar of a channel window: start, stop, go to, clear, save, filter, time and
+// number display, and whether frames the analyser sends are kept.
+class UiMdiChildTools : public QToolBar
+{
+    Q_OBJECT
+
+public:
+    explicit UiMdiChildTools(QWidget *parent = nullptr);
+
+    void setChannelRunning(bool running);
+
+signals:
+    void channelStartSignal();
+    void channelStopSignal();
+    void gotoSignal();
+    void clearSignal();
+    void saveSignal();
+    void filterSignal();
+    void hideSendFrameSignal();
+    void showSendFrameSignal();
+    void clockTimeSignal();
+    void comparativeTimeSignal();
+    void showTypeDecSignal();
+    void showTypeHexSignal();
+
+public slots:
+    void OnTimeShow();
+    void OnShowType();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    QAction *newAction(const char *objectName, const char *icon);
+    void popupMenu(QAction *action, QMenu *menu);
+    void retranslate();
+
+    QAction *m_actStart;
+    QAction *m_actStop;
+    QAction *m_actGoto;
+    QAction *m_actClear;
+    QAction *m_actSave;
+    QAction *m_actFilter;
+    QAction *m_actTimeShow;
+    QAction *m_actShowType;
+    QAction *m_actHideSendFrame;
+    QAction *m_actShowSendFrame;
+    QMenu *m_timeMenu;
+    QMenu *m_typeMenu;
+    QAction *m_actClockTime;
+    QAction *m_actComparativeTime;
+    QAction *m_actDec;
+    QAction *m_actHex;
+};
+
+#endif

@@ -1,0 +1,418 @@
+#include "uicanobjlistwidget.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+#include "texthelpers.h"
+#include "uccolordataedit.h"
+#include "uigotolinedlg.h"
+#include "ulbuffer.h"
+#include "ulglobalset.h"
+
+namespace {
+enum Column { ColIndex, ColDirection, ColTime, ColAlias, ColId, ColFormat, ColType, ColLength, ColData };
+
+// The texts of the frame records shown translated in this table.
+const char *const kFrameTexts[] = {
+    QT_TRANSLATE_NOOP("UiCanObjListWidget", "Rx"),       QT_TRANSLATE_NOOP("UiCanObjListWidget", "Tx"),
+    QT_TRANSLATE_NOOP("UiCanObjListWidget", "Data"),     QT_TRANSLATE_NOOP("UiCanObjListWidget", "Remote"),
+    QT_TRANSLATE_NOOP("UiCanObjListWidget", "Standard"), QT_TRANSLATE_NOOP("UiCanObjListWidget", "Extend"),
+};
+
+QString trFrame(const QString &text)
+{
+    if (text.isEmpty()) return text;
+    return QCoreApplication::translate("UiCanObjListWidget", text.toLatin1().constData());
+}
+
+// "0a ff " -> "10 255 "
+QString decimalData(const QString &hex)
+{
+    QString out;
+    const QStringList bytes = hex.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &b : bytes) {
+        out += QString::number(b.toUInt(nullptr, 16));
+        out += QLatin1Char(' ');
+    }
+    return out;
+}
+} // namespace
+
+UiCanObjListWidget::UiCanObjListWidget(QWidget *parent, int channel)
+    : QTableWidget(kRows, kColumns, parent), m_channel(channel)
+{
+    Q_UNUSED(kFrameTexts);
+    setObjectName(QStringLiteral("UiCanObjListWidget"));
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(21);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    setShowGrid(false);
+    setAlternatingRowColors(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFrameShape(QFrame::Box);
+    setFrameShadow(QFrame::Sunken);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    horizontalHeader()->setHighlightSections(false);
+    resize(550, 500);
+    const int widths[] = {80, 90, 90, 100, 80, 80, 80, 210};
+    for (int c = 1; c < kColumns; ++c)
+        setColumnWidth(c, widths[c - 1]);
+
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kColumns; ++c) {
+            auto *item = new QTableWidgetItem;
+            if (c != ColData) item->setTextAlignment(Qt::AlignCenter);
+            setItem(r, c, item);
+        }
+        item(r, ColIndex)->setData(Qt::UserRole, QStringLiteral("-1"));
+    }
+
+    connect(this, &UiCanObjListWidget::idFormatChangedSignal, this, &UiCanObjListWidget::onIdFormatChanged);
+    connect(this, &UiCanObjListWidget::digitalTypeChangedSignal, this,
+            &UiCanObjListWidget::onDigitalTypeChanged);
+    setHeaders();
+
+    verticalScrollBar()->setRange(0, 0);
+    connect(&m_timer, &QTimer::timeout, this, &UiCanObjListWidget::updateList);
+    m_timer.start(500);
+}
+
+QTableWidgetItem *UiCanObjListWidget::cell(int row, int column)
+{
+    QTableWidgetItem *it = item(row, column);
+    if (!it) {
+        it = new QTableWidgetItem;
+        setItem(row, column, it);
+    }
+    return it;
+}
+
+void UiCanObjListWidget::setHeaders()
+{
+    setHorizontalHeaderLabels({tr("Index"), tr("Direction"), tr("Time"), tr("Alias"), tr("Id"), tr("Format"),
+                               tr("Type"), tr("Length"), tr("Data(HEX)")});
+    onIdFormatChanged();
+    onDigitalTypeChanged();
+}
+
+void UiCanObjListWidget::onIdFormatChanged()
+{
+    const bool left = UlGlobalSet::instance().idFormat.load() == UlGlobalSet::IdAlignLeft;
+    QTableWidgetItem *header = horizontalHeaderItem(ColId);
+    if (!header) {
+        header = new QTableWidgetItem;
+        setHorizontalHeaderItem(ColId, header);
+    }
+    header->setText(left ? tr("Id(Align Left)") : tr("Id(Align Right)"));
+}
+
+void UiCanObjListWidget::onDigitalTypeChanged()
+{
+    const bool hex = UlGlobalSet::instance().channel[m_channel].numberBase.load() == 1;
+    QTableWidgetItem *header = horizontalHeaderItem(ColData);
+    if (!header) {
+        header = new QTableWidgetItem;
+        setHorizontalHeaderItem(ColData, header);
+    }
+    header->setText(QStringLiteral("%1(%2)").arg(tr("Data"), hex ? tr("HEX") : tr("DEC")));
+}
+
+int UiCanObjListWidget::visibleRowCount() const
+{
+    const int height = viewport()->height();
+    int sum = 0;
+    int fit = 0;
+    for (int r = rowCount() - 1; r >= 0; --r) {
+        if (isRowHidden(r)) continue;
+        sum += rowHeight(r);
+        if (sum > height) break;
+        ++fit;
+    }
+    return qMax(fit, 1) + 1;
+}
+
+void UiCanObjListWidget::setTop(int top)
+{
+    m_top = top;
+    m_keepTop = true;
+    verticalScrollBar()->setValue(top);
+    m_keepTop = false;
+}
+
+void UiCanObjListWidget::updateList()
+{
+    UlGlobalSet &set = UlGlobalSet::instance();
+    UlBuffer &buffer = UlBuffer::instance(m_channel);
+    const bool watch = set.isWatch();
+    const int count = watch ? buffer.countW() : buffer.count();
+
+    m_keepTop = true;
+    verticalScrollBar()->setMaximum(count);
+    m_keepTop = false;
+    const int rows = visibleRowCount();
+
+    if ((count != m_lastCount && count >= rows) ||
+        (count == buffer.getMaxCount() && set.channel[m_channel].taskRunning.load())) {
+        m_lastCount = count;
+        if (m_autoScroll) setTop(count - rows + 1);
+    }
+
+    // Rows 0..rows hold either a frame or nothing; each row is rendered once.
+    CanObjStr blank;
+    blank.index = QStringLiteral("-1");
+    const QBitArray noBits;
+    const int last = qMin(rows, kRows - 1);
+    for (int j = 0; j <= last; ++j) {
+        const int p = m_top + j;
+        if (j < rows && p >= 0 && p < count) {
+            if (watch) {
+                const UlCanObjWatchStr w = buffer.getWatchFrame(p);
+                setContent(j, w.obj, w.bits);
+            } else {
+                setContent(j, buffer.getFrame(p), noBits);
+            }
+        } else {
+            setContent(j, blank, noBits);
+        }
+    }
+}
+
+void UiCanObjListWidget::setContent(int nRow, CanObjStr sObj, QBitArray bits)
+{
+    if (nRow < 0 || nRow >= rowCount()) return;
+    UlGlobalSet &set = UlGlobalSet::instance();
+    const UlChannelOptions &options = set.channel[m_channel];
+    const bool dec = options.numberBase.load() == 0;
+    const bool blankRow = sObj.index.toInt() == -1;
+
+    QTableWidgetItem *indexItem = cell(nRow, ColIndex);
+    indexItem->setText(blankRow ? QString() : sObj.index);
+    indexItem->setData(Qt::UserRole, sObj.index);
+
+    cell(nRow, ColDirection)->setText(trFrame(sObj.direction));
+
+    QString time;
+    if (options.timeMode.load() == 2) {
+        time = sObj.clockTime;
+    } else {
+        if (m_basePending && sObj.direction == QLatin1String("Rx")) {
+            m_compareBase = sObj.timeStamp.toUInt(nullptr, 16);
+            m_basePending = false;
+        }
+        time = gSettleTime(sObj.direction, sObj.timeStamp, int(m_compareBase));
+    }
+    cell(nRow, ColTime)->setText(time);
+    cell(nRow, ColAlias)->setText(sObj.alias);
+
+    QString id;
+    if (!blankRow && !sObj.id.trimmed().isEmpty()) {
+        quint32 v = sObj.id.trimmed().toUInt(nullptr, 16);
+        if (set.idFormat.load() == UlGlobalSet::IdAlignLeft)
+            v *= sObj.type == QLatin1String("Standard") ? 32u : 8u;
+        id = dec ? QString::number(v) : QString::asprintf("0x%08x", v);
+    }
+    cell(nRow, ColId)->setText(id);
+    cell(nRow, ColFormat)->setText(trFrame(sObj.format));
+    cell(nRow, ColType)->setText(trFrame(sObj.type));
+    cell(nRow, ColLength)->setText(sObj.length);
+
+    QTableWidgetItem *dataItem = cell(nRow, ColData);
+    if (set.isWatch()) {
+        dataItem->setText(QString());
+        auto *edit = qobject_cast<UcColorDataEdit *>(cellWidget(nRow, ColData));
+        if (!edit) {
+            edit = new UcColorDataEdit;
+            setCellWidget(nRow, ColData, edit);
+        }
+        const QString text = dec ? decimalData(sObj.data) : sObj.data;
+        edit->setTexts(text.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        for (int k = 0; k < 8; ++k) {
+            const bool changed = k < bits.size() && bits.testBit(k);
+            edit->setColor(k, changed ? QColor(255, 0, 0) : QColor(0, 0, 0));
+        }
+        edit->update();
+    } else {
+        if (cellWidget(nRow, ColData)) removeCellWidget(nRow, ColData);
+        dataItem->setText(dec ? decimalData(sObj.data) : sObj.data);
+    }
+}
+
+void UiCanObjListWidget::resetContents()
+{
+    UlBuffer::instance(m_channel).reset();
+}
+
+void UiCanObjListWidget::clearContents()
+{
+    UlBuffer::instance(m_channel).clear();
+    QTableWidget::clearContents();
+}
+
+void UiCanObjListWidget::hideSendFrame()
+{
+    UlBuffer::instance(m_channel).setHideSendFrame(true);
+}
+
+void UiCanObjListWidget::showSendFrame()
+{
+    UlBuffer::instance(m_channel).setHideSendFrame(false);
+}
+
+void UiCanObjListWidget::start() {}
+void UiCanObjListWidget::stop() {}
+
+void UiCanObjListWidget::setRefreshCycle(int nRefreshCycle)
+{
+    m_timer.start(nRefreshCycle);
+}
+
+void UiCanObjListWidget::onManualScroll()
+{
+    m_autoScroll = false;
+}
+
+void UiCanObjListWidget::onAutoScroll()
+{
+    m_autoScroll = true;
+}
+
+void UiCanObjListWidget::gotoLine(int line, bool select)
+{
+    const int max = verticalScrollBar()->maximum();
+    const int rows = visibleRowCount();
+    int target;
+    if (line < rows) {
+        setTop(0);
+        target = line;
+    } else if (rows < max) {
+        setTop(line < max ? line - rows + 1 : max - rows);
+        target = rows - 1;
+    } else {
+        target = line;
+    }
+    if (select && target >= 0 && target < rowCount()) {
+        clearSelection();
+        selectRow(target);
+    }
+}
+
+void UiCanObjListWidget::onGoto()
+{
+    UiGotoLineDlg dialog(this);
+    dialog.setMaximum(verticalScrollBar()->maximum());
+    const int result = dialog.exec();
+    if (result != -1) {
+        gotoLine(result, true);
+        updateList();
+    }
+}
+
+void UiCanObjListWidget::keyPressEvent(QKeyEvent *event)
+{
+    m_top = verticalScrollBar()->value();
+    const int max = verticalScrollBar()->maximum();
+    const int fit = visibleRowCount() - 1;
+    const int key = event->key();
+    const int row = currentRow();
+    auto position = [this](int r) {
+        QTableWidgetItem *it = (r >= 0 && r < rowCount()) ? item(r, ColIndex) : nullptr;
+        return it ? it->data(Qt::UserRole).toString().toInt() : -1;
+    };
+
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        const int next = key == Qt::Key_Up ? row - 1 : row + 1;
+        // The data end inside the window: nothing below the last frame to move to.
+        if (next >= 0 && next < rowCount() && position(next) == -1 && next > fit && max < m_top + fit) return;
+    }
+
+    const int f = position(row);
+    switch (key) {
+    case Qt::Key_Home:
+        gotoLine(0, true);
+        break;
+    case Qt::Key_End:
+        gotoLine(max - 1, true);
+        break;
+    case Qt::Key_Up:
+        if (f - 1 >= 0 && f - 1 < m_top)
+            setTop(f - 1);
+        else
+            QTableWidget::keyPressEvent(event);
+        break;
+    case Qt::Key_Down:
+        if (f + 1 < m_top + fit || f + 1 >= max)
+            QTableWidget::keyPressEvent(event);
+        else
+            setTop(m_top + 1);
+        break;
+    case Qt::Key_PageUp:
+        gotoLine(f - kPage, true);
+        break;
+    case Qt::Key_PageDown:
+        gotoLine(f + kPage, true);
+        break;
+    default:
+        QTableWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // Show the moved window at once rather than at the next tick.
+    updateList();
+}
+
+void UiCanObjListWidget::scrollContentsBy(int dx, int dy)
+{
+    if (dx != 0) {
+        QHeaderView *header = horizontalHeader();
+        if (horizontalScrollMode() == QAbstractItemView::ScrollPerItem) {
+            const int old = header->offset();
+            header->setOffsetToSectionPosition(horizontalScrollBar()->value());
+            dx = old - header->offset();
+        } else {
+            header->setOffset(horizontalScrollBar()->value());
+        }
+        // Only the columns move as pixels.
+        QAbstractItemView::scrollContentsBy(dx, 0);
+    }
+    if (dy != 0 && !m_keepTop) m_top = qMin(verticalScrollBar()->value(), verticalScrollBar()->maximum());
+}
+
+void UiCanObjListWidget::updateGeometries()
+{
+    // The base view sizes the vertical bar for its own rows; keep the buffer's range instead.
+    QScrollBar *bar = verticalScrollBar();
+    const int max = bar->maximum();
+    const int value = bar->value();
+    m_keepTop = true;
+    QTableWidget::updateGeometries();
+    bar->setRange(0, max);
+    bar->setValue(value);
+    const int fit = visibleRowCount() - 1;
+    bar->setPageStep(qMax(fit, 1));
+    bar->setSingleStep(1);
+    if (fit >= rowCount()) verticalHeader()->setOffset(0);
+    m_keepTop = false;
+}
+
+void UiCanObjListWidget::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    // Rows never scroll as pixels: moving the cursor must not move the buffer window.
+    QScrollBar *bar = verticalScrollBar();
+    const int value = bar->value();
+    m_keepTop = true;
+    QTableWidget::scrollTo(index, hint);
+    bar->setValue(value);
+    verticalHeader()->setOffset(0);
+    m_keepTop = false;
+}
+
+void UiCanObjListWidget::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) setHeaders();
+    QTableWidget::changeEvent(event);
+}

@@ -1,0 +1,74 @@
+#ifndef UICANOBJLISTWIDGET_H
+#define UICANOBJLISTWIDGET_H
+
+#include <QBitArray>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "canobjstr.h"
+
+// The frame table of a channel: 16 rows that are a window onto the channel's buffer.
+// The vertical scroll bar stands for the position in the buffer; a timer re-renders the
+// visible rows, so a refresh costs the same however many frames are buffered.
+class UiCanObjListWidget : public QTableWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kRows = 16;
+    static constexpr int kColumns = 9;
+    static constexpr int kPage = 11;
+
+    UiCanObjListWidget(QWidget *parent, int channel);
+
+    int visibleRowCount() const;
+    void gotoLine(int line, bool select);
+    int topPosition() const { return m_top; }
+    bool autoScroll() const { return m_autoScroll; }
+    int refreshCycle() const { return m_timer.interval(); }
+
+signals:
+    void idFormatChangedSignal();
+    void digitalTypeChangedSignal();
+
+public slots:
+    void updateList();
+    void setContent(int nRow, CanObjStr sObj, QBitArray bits);
+    void resetContents();
+    void clearContents();
+    void hideSendFrame();
+    void showSendFrame();
+    void start();
+    void stop();
+    void onGoto();
+    void setRefreshCycle(int nRefreshCycle);
+    void onIdFormatChanged();
+    void onDigitalTypeChanged();
+    void onManualScroll();
+    void onAutoScroll();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void setHeaders();
+    QTableWidgetItem *cell(int row, int column);
+    void setTop(int top);
+
+    int m_channel;
+    int m_top = 0;
+    int m_lastCount = 0;
+    bool m_autoScroll = true;
+    quint32 m_compareBase = 0;
+    bool m_basePending = true;
+    // While set, changes of the vertical scroll bar do not move the top position: the
+    // base view adjusts the bar for its own 16 rows, which say nothing about the buffer.
+    bool m_keepTop = false;
+    QTimer m_timer;
+};
+
+#endif

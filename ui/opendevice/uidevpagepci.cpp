@@ -1,0 +1,6 @@
+#include "uidevpagepci.h"
+
+UiDevPagePci::UiDevPagePci(QWidget *parent, int channel)
+    : UiDevPageSja(parent, channel, QStringLiteral("CARDLINK"))
+{
+}

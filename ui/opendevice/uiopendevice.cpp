@@ -1,0 +1,184 @@
+#include "uiopendevice.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "devcan.h"
+#include "uidevpagenet.h"
+#include "uidevpagepci.h"
+#include "uidevpageusb.h"
+
+const UiOpenDevice::Model UiOpenDevice::kModels[8] = {
+    {1, "HOSTLINK-I", VCI_DEV_USB1, UsbPage, 1},  {2, "HOSTLINK-2I", VCI_DEV_USB2, UsbPage, 2},
+    {3, "Trellmon-II", VCI_DEV_USB2, UsbPage, 2}, {4, "NETBOX-E1", 0, NetPage, 1},
+    {5, "CARDLINK-D2", VCI_DEV_PCI2, PciPage, 2}, {6, "CARDLINK-D4", VCI_DEV_PCI4, PciPage, 4},
+    {7, "Pondra-I", VCI_DEV_USB1, UsbPage, 1},    {8, "Stackline-II", VCI_DEV_PCI2, PciPage, 2},
+};
+
+namespace {
+const char *const kOrganisation = "QuorSoft";
+const char *const kInitApplication = "INIT";
+
+int storedInt(const QSettings &settings, const char *key, int fallback)
+{
+    const QVariant value = settings.value(QLatin1String(key));
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    return (!value.isValid() || !ok || n == -1) ? fallback : n;
+}
+} // namespace
+
+UiOpenDevice::UiOpenDevice(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("UiOpenDevice"));
+    resize(469, 315);
+
+    m_lblDevice = new QLabel(this);
+    m_ctrlDevSelect = new QComboBox(this);
+    m_ctrlDevSelect->setObjectName(QStringLiteral("m_ctrlDevSelect"));
+    m_lblIndex = new QLabel(this);
+    m_ctrlDevIndex = new QComboBox(this);
+    m_ctrlDevIndex->setObjectName(QStringLiteral("m_ctrlDevIndex"));
+    m_tabWidget = new QTabWidget(this);
+    m_tabWidget->setObjectName(QStringLiteral("m_tabWidget"));
+    m_buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    connect(m_buttonBox, &QDialogButtonBox::accepted, this, &UiOpenDevice::accept);
+    connect(m_buttonBox, &QDialogButtonBox::rejected, this, &UiOpenDevice::reject);
+
+    auto *row = new QHBoxLayout;
+    row->addWidget(m_lblDevice);
+    row->addWidget(m_ctrlDevSelect, 1);
+    row->addWidget(m_lblIndex);
+    row->addWidget(m_ctrlDevIndex);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(m_tabWidget, 1);
+    layout->addWidget(m_buttonBox);
+
+    for (const Model &m : kModels)
+        m_ctrlDevSelect->addItem(QString::fromLatin1(m.name), m.select);
+    for (int i = 0; i <= 6; ++i)
+        m_ctrlDevIndex->addItem(QString::number(i), i);
+
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganisation),
+                       QLatin1String(kInitApplication));
+    const int select = storedInt(settings, "devSelect", kModels[0].select);
+    m_devType = storedInt(settings, "devType", VCI_DEV_USB2);
+    const int index = storedInt(settings, "devIndex", 0);
+    m_ctrlDevSelect->setCurrentIndex(qMax(0, m_ctrlDevSelect->findData(select)));
+    m_ctrlDevIndex->setCurrentIndex(qMax(0, m_ctrlDevIndex->findData(index)));
+    m_devIndex = m_ctrlDevIndex->currentData().toInt();
+    buildPages(m_ctrlDevSelect->currentData().toInt());
+
+    connect(m_ctrlDevSelect, &QComboBox::currentIndexChanged, this, &UiOpenDevice::ChangedCanDevSelect);
+    connect(m_ctrlDevIndex, &QComboBox::currentIndexChanged, this, &UiOpenDevice::ChangedCanDevIndex);
+
+    retranslate();
+}
+
+void UiOpenDevice::deletePages()
+{
+    while (m_tabWidget->count() > 0) {
+        QWidget *page = m_tabWidget->widget(0);
+        m_tabWidget->removeTab(0);
+        delete page;
+    }
+    m_pages.clear();
+}
+
+void UiOpenDevice::buildPages(int select)
+{
+    deletePages();
+    m_devSelect = select;
+    const Model *model = nullptr;
+    for (const Model &m : kModels) {
+        if (m.select == select) model = &m;
+    }
+    if (!model) return;
+    for (int channel = 0; channel < model->channels; ++channel) {
+        UiDevPage *page = nullptr;
+        switch (model->kind) {
+        case UsbPage:
+            page = new UiDevPageUsb(m_tabWidget, channel);
+            break;
+        case PciPage:
+            page = new UiDevPagePci(m_tabWidget, channel);
+            break;
+        case NetPage: {
+            auto *net = new UiDevPageNet(m_tabWidget, channel);
+            connect(net, &UiDevPageNet::devTypeChanged, this, &UiOpenDevice::ChangedCanDevType);
+            page = net;
+            break;
+        }
+        }
+        page->setObjectName(QStringLiteral("devPage%1").arg(channel));
+        const QString title =
+            model->kind == NetPage ? QStringLiteral("CAN") : QStringLiteral("CAN%1").arg(channel);
+        m_tabWidget->addTab(page, title);
+        m_pages.append(page);
+    }
+    m_devType = model->devType != 0 ? model->devType : m_pages.first()->deviceType();
+}
+
+void UiOpenDevice::ChangedCanDevSelect()
+{
+    const int select = m_ctrlDevSelect->currentData().toInt();
+    if (select != m_devSelect || m_pages.isEmpty()) buildPages(select);
+}
+
+void UiOpenDevice::ChangedCanDevIndex()
+{
+    m_devIndex = m_ctrlDevIndex->currentData().toInt();
+}
+
+void UiOpenDevice::ChangedCanDevType(int nType)
+{
+    m_devType = nType;
+}
+
+void UiOpenDevice::accept()
+{
+    const int reserved = m_pages.isEmpty() ? 0 : m_pages.first()->openReserved();
+    DevCan &dev = DevCan::instance();
+    if (dev.openDevice(ulong(m_devType), ulong(m_devIndex), ulong(reserved)) != 1) {
+        done(kFailed);
+        return;
+    }
+    // A channel that cannot be initialised has closed the device: the open failed.
+    for (UiDevPage *page : std::as_const(m_pages)) {
+        if (!page->apply()) {
+            if (dev.isOpen()) dev.closeDevice();
+            done(kFailed);
+            return;
+        }
+    }
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganisation),
+                       QLatin1String(kInitApplication));
+    settings.setValue(QStringLiteral("devSelect"), m_devSelect);
+    settings.setValue(QStringLiteral("devType"), m_devType);
+    settings.setValue(QStringLiteral("devIndex"), m_devIndex);
+    QDialog::accept();
+}
+
+void UiOpenDevice::retranslate()
+{
+    setWindowTitle(tr("Open Device"));
+    m_lblDevice->setText(tr("   Device:"));
+    m_lblIndex->setText(tr("    Index:"));
+    m_buttonBox->button(QDialogButtonBox::Ok)->setText(tr("Ok"));
+    m_buttonBox->button(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
+}
+
+void UiOpenDevice::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QDialog::changeEvent(event);
+}

@@ -1,0 +1,65 @@
+#ifndef UIOPENDEVICE_H
+#define UIOPENDEVICE_H
+
+#include <QDialog>
+#include <QList>
+
+class QComboBox;
+class QDialogButtonBox;
+class QLabel;
+class QTabWidget;
+class UiDevPage;
+
+// Chooses an adapter model and index, sets up each of its channels on a page of its own
+// and opens the device. Result: 1 opened, 0 cancelled, -1 the open failed.
+class UiOpenDevice : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum PageKind { UsbPage, PciPage, NetPage };
+    struct Model
+    {
+        int select; // item data of the model row
+        const char *name;
+        int devType; // 0: decided by the page
+        PageKind kind;
+        int channels;
+    };
+    static const Model kModels[8];
+    static constexpr int kFailed = -1;
+
+    explicit UiOpenDevice(QWidget *parent = nullptr);
+
+    int selectedModel() const { return m_devSelect; }
+    int deviceType() const { return m_devType; }
+    int deviceIndex() const { return m_devIndex; }
+    QList<UiDevPage *> pages() const { return m_pages; }
+
+public slots:
+    void ChangedCanDevSelect();
+    void ChangedCanDevIndex();
+    void ChangedCanDevType(int nType);
+    void accept() override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildPages(int select);
+    void deletePages();
+    void retranslate();
+
+    QLabel *m_lblDevice;
+    QComboBox *m_ctrlDevSelect;
+    QLabel *m_lblIndex;
+    QComboBox *m_ctrlDevIndex;
+    QTabWidget *m_tabWidget;
+    QDialogButtonBox *m_buttonBox;
+    QList<UiDevPage *> m_pages;
+    int m_devSelect = 0;
+    int m_devType = 4;
+    int m_devIndex = 0;
+};
+
+#endif
