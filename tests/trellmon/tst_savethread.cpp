@@ -7,6 +7,8 @@
 #include "ulglobalset.h"
 #include "ulnamemapping.h"
 
+#include "testsupport.h"
+
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -292,5 +294,5 @@ void TestSaveThread::unwritableTargetReportsError()
     QVERIFY(!thread.errorString().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestSaveThread)
+TRELLMON_TEST_MAIN(TestSaveThread)
 #include "tst_savethread.moc"

@@ -4,6 +4,8 @@
 #include "about/uiaboutdlg.h"
 #include "common/uimessagebox.h"
 
+#include "testsupport.h"
+
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
@@ -37,7 +39,7 @@ private:
 
 void TestUiAboutDlg::initTestCase()
 {
-    Q_INIT_RESOURCE(trellmon);
+    QVERIFY(!QPixmap(":/Resources/logo.png").isNull());
 }
 
 void TestUiAboutDlg::cleanup()
@@ -102,5 +104,5 @@ void TestUiAboutDlg::loadsNoResources()
     QVERIFY(label.sizeHint().isValid());
 }
 
-QTEST_MAIN(TestUiAboutDlg)
+TRELLMON_TEST_MAIN(TestUiAboutDlg)
 #include "tst_uiaboutdlg.moc"

@@ -3,6 +3,8 @@
 #include "settings/uibuffersetting.h"
 #include "ulbuffer.h"
 
+#include "testsupport.h"
+
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -94,5 +96,5 @@ void TestUiBufferSetting::cancelChangesNothing()
     QCOMPARE(UlBuffer::instance(1).count(), 1);
 }
 
-QTEST_MAIN(TestUiBufferSetting)
+TRELLMON_TEST_MAIN(TestUiBufferSetting)
 #include "tst_uibuffersetting.moc"

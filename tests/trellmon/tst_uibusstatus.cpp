@@ -6,6 +6,8 @@
 #include "devcan.h"
 #include "ulbuffer.h"
 
+#include "testsupport.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QtTest>
@@ -53,8 +55,6 @@ private:
 
 void TestUiBusStatus::initTestCase()
 {
-    // The icons live in the window library's resources.
-    Q_INIT_RESOURCE(trellmon);
     QVERIFY(!QImage(":/Resources/green.png").isNull());
 }
 
@@ -209,5 +209,5 @@ void TestUiBusStatus::resetBufferShowsNoRateAndKeepsTheLoad()
     QCOMPARE(bar("m_Busload0")->value(), 100);
 }
 
-QTEST_MAIN(TestUiBusStatus)
+TRELLMON_TEST_MAIN(TestUiBusStatus)
 #include "tst_uibusstatus.moc"

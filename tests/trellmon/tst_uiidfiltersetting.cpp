@@ -6,6 +6,8 @@
 #include "idfilter/uiidfiltersetting.h"
 #include "ulidfiltermannger.h"
 
+#include "testsupport.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,7 +83,7 @@ private:
 
 void TestUiIdFilterSetting::initTestCase()
 {
-    Q_INIT_RESOURCE(trellmon);
+    QVERIFY(!QIcon(":/Resources/del.png").isNull());
 }
 
 void TestUiIdFilterSetting::init()
@@ -318,5 +320,5 @@ void TestUiIdFilterSetting::unwritableAndUnreadableFilesWarn()
     QCOMPARE(m_boxes.size(), 2);
 }
 
-QTEST_MAIN(TestUiIdFilterSetting)
+TRELLMON_TEST_MAIN(TestUiIdFilterSetting)
 #include "tst_uiidfiltersetting.moc"

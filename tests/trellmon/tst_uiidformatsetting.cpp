@@ -3,6 +3,8 @@
 #include "settings/uiidformatsetting.h"
 #include "ulglobalset.h"
 
+#include "testsupport.h"
+
 #include <QApplication>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,6 +48,8 @@ void TestUiIdFormatSetting::okWithLeftPersists()
     }
     QCOMPARE(UlGlobalSet::instance().idFormat.load(), 1);
     QCOMPARE(stored(), 1);
+    // Written below the test's own settings folder, never the user's.
+    QVERIFY(QFile::exists(qEnvironmentVariable("XDG_CONFIG_HOME") + "/QuorSoft/INIT.conf"));
     // The next start reads it back and shows it.
     UlGlobalSet::instance().idFormat = 0;
     UlGlobalSet::instance().loadIdFormat();
@@ -74,19 +78,5 @@ void TestUiIdFormatSetting::cancelChangesNothing()
     QCOMPARE(stored(), 0);
 }
 
-int main(int argc, char **argv)
-{
-    // Settings go to a folder of the test's own, never to the user's.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    QApplication app(argc, argv);
-    TestUiIdFormatSetting test;
-    const int rc = QTest::qExec(&test, argc, argv);
-    if (!QFile::exists(config.filePath("QuorSoft/INIT.conf"))) {
-        qWarning("the setting was not written below XDG_CONFIG_HOME");
-        return 1;
-    }
-    return rc;
-}
-
+TRELLMON_TEST_MAIN(TestUiIdFormatSetting)
 #include "tst_uiidformatsetting.moc"

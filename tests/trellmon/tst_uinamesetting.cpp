@@ -4,6 +4,8 @@
 #include "settings/uinamesetting.h"
 #include "ulnamemapping.h"
 
+#include "testsupport.h"
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -164,5 +166,5 @@ void TestUiNameSetting::editorTakesAtMostAHundredCharacters()
     QTRY_COMPARE(d.table()->item(0, 1)->text(), QString(100, QLatin1Char('x')));
 }
 
-QTEST_MAIN(TestUiNameSetting)
+TRELLMON_TEST_MAIN(TestUiNameSetting)
 #include "tst_uinamesetting.moc"

@@ -8,6 +8,8 @@
 #include "savethread.h"
 #include "ulbuffer.h"
 
+#include "testsupport.h"
+
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
@@ -197,5 +199,5 @@ void TestUiSaveProgressDlg::escapeCancelsAndWaitsForTheThread()
         QCOMPARE(row.size(), 9);
 }
 
-QTEST_MAIN(TestUiSaveProgressDlg)
+TRELLMON_TEST_MAIN(TestUiSaveProgressDlg)
 #include "tst_uisaveprogressdlg.moc"

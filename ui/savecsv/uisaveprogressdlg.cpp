@@ -11,16 +11,13 @@
 
 namespace {
 // The save is the channel window's action, so its texts belong to that window.
-QString windowTr(const char *text)
-{
-    return QCoreApplication::translate("UiMdiChildCanGen", text);
-}
-
 void warnCannotWrite(QWidget *window, const QString &fileName, const QString &error)
 {
-    UiMessageBox::warning(window, windowTr("Warning"),
-                          windowTr("%1 %2,\n%3").arg(windowTr("Cannot write file"), fileName, error),
-                          windowTr("Ok"));
+    UiMessageBox::warning(
+        window, QCoreApplication::translate("UiMdiChildCanGen", "Warning"),
+        QCoreApplication::translate("UiMdiChildCanGen", "%1 %2,\n%3")
+            .arg(QCoreApplication::translate("UiMdiChildCanGen", "Cannot write file"), fileName, error),
+        QCoreApplication::translate("UiMdiChildCanGen", "Ok"));
 }
 } // namespace
 
@@ -51,8 +48,9 @@ UiSaveProgressDlg::~UiSaveProgressDlg()
 
 void UiSaveProgressDlg::saveChannel(QWidget *window, int channel)
 {
-    const QString fileName =
-        UiFileDialog::getSaveFileName(window, windowTr("Save"), QString(), windowTr("CSV File(*.CSV)"));
+    const QString fileName = UiFileDialog::getSaveFileName(
+        window, QCoreApplication::translate("UiMdiChildCanGen", "Save"), QString(),
+        QCoreApplication::translate("UiMdiChildCanGen", "CSV File(*.CSV)"));
     if (fileName.isEmpty()) return;
 
     {
