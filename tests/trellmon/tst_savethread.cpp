@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -73,6 +74,7 @@ class TestSaveThread : public QObject
 private slots:
     void init();
     void header();
+    void chineseTexts();
     void line_data();
     void line();
     void comparativeTimeFromFirstReceivedFrame();
@@ -111,6 +113,23 @@ void TestSaveThread::header()
              QStringLiteral("Index,Direction,Time,Alias,Id(Align Right),Format,Type,Length,Data(HEX)"));
     QCOMPARE(csvline::header(true),
              QStringLiteral("Index,Direction,Time,Alias,Id(Align Left),Format,Type,Length,Data(HEX)"));
+}
+
+void TestSaveThread::chineseTexts()
+{
+    QTranslator zh;
+    QVERIFY(zh.load(":/translations/Trellmon_zh.qm"));
+    QCoreApplication::installTranslator(&zh);
+    const QString header = csvline::header(true);
+    csvline::Settings s;
+    csvline::Base base;
+    const QString line = csvline::frameLine(
+        text("0", "Tx", "NULL", "00:00:00:001", "", "00000001 ", "Remote", "Extend", "00", ""), s, base);
+    QCoreApplication::removeTranslator(&zh);
+
+    QCOMPARE(header,
+             QStringLiteral("序号,传输方向,时间标识,名称,帧ID(靠左对齐),帧格式,帧类型,数据长度,数据(HEX)"));
+    QCOMPARE(line, QStringLiteral("0,发送,00:00:00:001,,0x00000001,远程帧,扩展帧,00,"));
 }
 
 void TestSaveThread::line_data()

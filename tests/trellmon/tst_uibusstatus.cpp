@@ -4,6 +4,9 @@
 #include "busstatus/ucbusstatusled.h"
 #include "busstatus/uibusstatus.h"
 #include "devcan.h"
+#ifdef TRELLMON_HAVE_SIM
+#include "hostlinksim/simulator.h"
+#endif
 #include "ulbuffer.h"
 
 #include "testsupport.h"
@@ -47,6 +50,7 @@ private slots:
     void lampColours();
     void windowShowsCountersAndCarriesThemOn();
     void resetBufferShowsNoRateAndKeepsTheLoad();
+    void loadAndLampsOnTheEmulatedAdapter();
 
 private:
     QProgressBar *bar(const char *name) { return UiBusStatus::existing()->findChild<QProgressBar *>(name); }
@@ -207,6 +211,52 @@ void TestUiBusStatus::resetBufferShowsNoRateAndKeepsTheLoad()
     dlg->updateValues();
     QCOMPARE(label("m_nFlow0")->text(), QStringLiteral("0"));
     QCOMPARE(bar("m_Busload0")->value(), 100);
+}
+
+void TestUiBusStatus::loadAndLampsOnTheEmulatedAdapter()
+{
+#ifndef TRELLMON_HAVE_SIM
+    QSKIP("built without the adapter emulator");
+#else
+    hostlinksim::Simulator sim;
+    hostlinksim::AdapterConfig config;
+    config.channelCount = 2;
+    sim.plug(config);
+    DevCan &dev = DevCan::instance();
+    QCOMPARE(dev.openDevice(4, 0, 0), 1ul);
+    // Channel 0 at 500 kbit/s: at most 62,500 bytes a second. Channel 1 stays uninitialised.
+    VCI_INIT_CONFIG init{};
+    init.MaskCode = 0xFFFFFFFF;
+    init.Filter = 1;
+    init.BTR0 = 0x00;
+    init.BTR1 = 0x1C;
+    QCOMPARE(dev.initCAN(0, &init), 1ul);
+    QCOMPARE(dev.maxBaudrate(0), 62500);
+
+    UiBusStatus::showBusStatus();
+    UiBusStatus *dlg = UiBusStatus::existing();
+    auto *led0 = dlg->findChild<UcBusStatusLed *>("m_led0");
+    QVERIFY(!led0->isEnabled());
+
+    QCOMPARE(dev.StartCAN(0), 1ul);
+    QVERIFY(!led0->isEnabled());  // until the next update
+    addFrames(0, 3125, 4, false); // 3,125 x 10 bytes
+    dlg->updateValues();
+    QVERIFY(led0->isEnabled());
+    QVERIFY(!dlg->findChild<UcBusStatusLed *>("m_led1")->isEnabled());
+    QCOMPARE(bar("m_Busload0")->value(), 50);
+    QCOMPARE(label("m_nFlow0")->text(), QStringLiteral("3125"));
+
+    addFrames(0, 7000, 4, false); // 70,000 bytes
+    dlg->updateValues();
+    QCOMPARE(bar("m_Busload0")->value(), 100);
+
+    QCOMPARE(dev.ResetCAN(0), 1ul);
+    dlg->updateValues();
+    QVERIFY(!led0->isEnabled());
+    QCOMPARE(bar("m_Busload0")->value(), 0);
+    dev.closeDevice();
+#endif
 }
 
 TRELLMON_TEST_MAIN(TestUiBusStatus)

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -57,6 +58,7 @@ private slots:
     void saveAndLoadRoundTrip();
     void versionErrorLeavesDisableAndEmptyLists();
     void unwritableAndUnreadableFilesWarn();
+    void englishCatalogueNamesHexInCapitals();
 
 private:
     struct Dialog
@@ -318,6 +320,26 @@ void TestUiIdFilterSetting::unwritableAndUnreadableFilesWarn()
     QTest::mouseClick(d.get<QPushButton>("m_btnLoad"), Qt::LeftButton);
     QTest::mouseClick(d.get<QPushButton>("m_btnSave"), Qt::LeftButton);
     QCOMPARE(m_boxes.size(), 2);
+}
+
+void TestUiIdFilterSetting::englishCatalogueNamesHexInCapitals()
+{
+    Dialog d(0);
+    QTranslator en;
+    QVERIFY(en.load(":/translations/Trellmon_en.qm"));
+    QCoreApplication::installTranslator(&en);
+    QCoreApplication::processEvents(); // the language change reaches windows as a posted event
+    const QString low = d.table()->horizontalHeaderItem(1)->text();
+    const QString high = d.table()->horizontalHeaderItem(2)->text();
+    const QString mode = d.combo()->itemText(1);
+    QCoreApplication::removeTranslator(&en);
+    QCoreApplication::processEvents();
+    QCOMPARE(low, QStringLiteral("Low(HEX)"));
+    QCOMPARE(high, QStringLiteral("High(HEX)"));
+    QCOMPARE(mode, QStringLiteral("Not receive IDs"));
+
+    // And back to the texts of the program when the catalogue goes.
+    QCOMPARE(d.table()->horizontalHeaderItem(1)->text(), QStringLiteral("Low(Hex)"));
 }
 
 TRELLMON_TEST_MAIN(TestUiIdFilterSetting)
