@@ -5,6 +5,7 @@
 #include "common/uimessagebox.h"
 
 #include "testsupport.h"
+#include "trellmon.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -32,6 +33,8 @@ private slots:
     void linkOpensInTheDesktopHandler();
     void linkThatCannotOpenWarns();
     void loadsNoResources();
+
+    void mainWindowRunsIt();
 
 private:
     UrlCatcher m_catcher;
@@ -102,6 +105,18 @@ void TestUiAboutDlg::loadsNoResources()
     QVERIFY(!label.loadResource(QTextDocument::HtmlResource, QUrl("file:///etc/passwd")).isValid());
     label.setHtml("<p>x</p>");
     QVERIFY(label.sizeHint().isValid());
+}
+
+void TestUiAboutDlg::mainWindowRunsIt()
+{
+    Trellmon window;
+    QString title;
+    onNextModal([&title](QDialog *d) {
+        title = d->objectName();
+        d->findChild<QPushButton *>("OkButton")->click();
+    });
+    window.aboutHelp();
+    QCOMPARE(title, QStringLiteral("UiAboutDlg"));
 }
 
 TRELLMON_TEST_MAIN(TestUiAboutDlg)

@@ -4,6 +4,7 @@
 #include "ulbuffer.h"
 
 #include "testsupport.h"
+#include "trellmon.h"
 
 #include <QPushButton>
 #include <QSpinBox>
@@ -19,6 +20,8 @@ private slots:
     void okAppliesToAllChannels();
     void unchangedSizeKeepsFrames();
     void cancelChangesNothing();
+
+    void mainWindowRunsIt();
 
 private:
     static void addFrame(int channel)
@@ -94,6 +97,18 @@ void TestUiBufferSetting::cancelChangesNothing()
     QCOMPARE(UlBuffer::instance(1).getMaxCount(), UlBuffer::kDefaultMaxCount);
     QCOMPARE(UlBuffer::instance(1).getRefreshCycle(), 500);
     QCOMPARE(UlBuffer::instance(1).count(), 1);
+}
+
+void TestUiBufferSetting::mainWindowRunsIt()
+{
+    Trellmon window;
+    onNextModal([](QDialog *d) {
+        d->findChild<QSpinBox *>("m_ctrlRefreshCycle")->setValue(321);
+        d->findChild<QPushButton *>("m_btnOk")->click();
+    });
+    window.devBufferSetting();
+    for (int c = 0; c < 4; ++c)
+        QCOMPARE(UlBuffer::instance(c).getRefreshCycle(), 321);
 }
 
 TRELLMON_TEST_MAIN(TestUiBufferSetting)

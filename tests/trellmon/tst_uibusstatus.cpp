@@ -10,6 +10,7 @@
 #include "ulbuffer.h"
 
 #include "testsupport.h"
+#include "trellmon.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -51,6 +52,8 @@ private slots:
     void windowShowsCountersAndCarriesThemOn();
     void resetBufferShowsNoRateAndKeepsTheLoad();
     void loadAndLampsOnTheEmulatedAdapter();
+
+    void mainWindowOpensAndClosesIt();
 
 private:
     QProgressBar *bar(const char *name) { return UiBusStatus::existing()->findChild<QProgressBar *>(name); }
@@ -257,6 +260,21 @@ void TestUiBusStatus::loadAndLampsOnTheEmulatedAdapter()
     QCOMPARE(bar("m_Busload0")->value(), 0);
     dev.closeDevice();
 #endif
+}
+
+void TestUiBusStatus::mainWindowOpensAndClosesIt()
+{
+    Trellmon window;
+    window.show();
+    window.toolBusStatus();
+    UiBusStatus *dlg = UiBusStatus::existing();
+    QVERIFY(dlg && dlg->isVisible());
+    // The main window stays usable beside it.
+    QVERIFY(!QApplication::activeModalWidget());
+    window.close();
+    QVERIFY(!dlg->isVisible());
+    QVERIFY(!dlg->timer()->isActive());
+    QVERIFY(!UlBuffer::instance(0).getLooking());
 }
 
 TRELLMON_TEST_MAIN(TestUiBusStatus)

@@ -6,6 +6,7 @@
 #include "idfilter/uiidfiltersetting.h"
 #include "ulidfiltermannger.h"
 
+#include "channel/uimdichildcangen.h"
 #include "testsupport.h"
 
 #include <QComboBox>
@@ -59,6 +60,8 @@ private slots:
     void versionErrorLeavesDisableAndEmptyLists();
     void unwritableAndUnreadableFilesWarn();
     void englishCatalogueNamesHexInCapitals();
+
+    void channelWindowEditsItsOwnFilter();
 
 private:
     struct Dialog
@@ -340,6 +343,22 @@ void TestUiIdFilterSetting::englishCatalogueNamesHexInCapitals()
 
     // And back to the texts of the program when the catalogue goes.
     QCOMPARE(d.table()->horizontalHeaderItem(1)->text(), QStringLiteral("Low(Hex)"));
+}
+
+void TestUiIdFilterSetting::channelWindowEditsItsOwnFilter()
+{
+    UiMdiChildCanGen window(nullptr, 1); // no device: its start fails, the filter is still there
+    onNextModal([](QDialog *d) {
+        d->findChild<QComboBox *>("m_comboxFilter")->setCurrentIndex(1);
+        d->findChild<QLineEdit *>("m_editLow")->setText("100");
+        d->findChild<QLineEdit *>("m_editHigh")->setText("1ff");
+        d->findChild<QPushButton *>("m_btnAdd")->click();
+        d->findChild<QPushButton *>("m_btnOk")->click();
+    });
+    window.onFilter();
+    QCOMPARE(UlIdFilterMannger::instance(1).getFilterMode(), 1);
+    QVERIFY(!UlIdFilterMannger::instance(1).isValid(0x150));
+    QCOMPARE(UlIdFilterMannger::instance(0).getFilterMode(), 0);
 }
 
 TRELLMON_TEST_MAIN(TestUiIdFilterSetting)

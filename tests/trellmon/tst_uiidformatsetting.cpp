@@ -4,6 +4,8 @@
 #include "ulglobalset.h"
 
 #include "testsupport.h"
+#include "trellmon.h"
+#include <QSignalSpy>
 
 #include <QApplication>
 #include <QPushButton>
@@ -21,6 +23,8 @@ private slots:
     void okWithLeftPersists();
     void okWithRightPersists();
     void cancelChangesNothing();
+
+    void mainWindowAnnouncesAcceptedChanges();
 
 private:
     static int stored()
@@ -76,6 +80,23 @@ void TestUiIdFormatSetting::cancelChangesNothing()
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
     QCOMPARE(UlGlobalSet::instance().idFormat.load(), 0);
     QCOMPARE(stored(), 0);
+}
+
+void TestUiIdFormatSetting::mainWindowAnnouncesAcceptedChanges()
+{
+    Trellmon window;
+    QSignalSpy changed(&window, &Trellmon::idFormatChanged);
+    onNextModal([](QDialog *d) {
+        d->findChild<QRadioButton *>("m_radioLeft")->setChecked(true);
+        d->findChild<QPushButton *>("m_btnOk")->click();
+    });
+    window.devIdFormatSetting();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(UlGlobalSet::instance().idFormat.load(), 1);
+
+    onNextModal([](QDialog *d) { d->findChild<QPushButton *>("m_btnCancel")->click(); });
+    window.devIdFormatSetting();
+    QCOMPARE(changed.count(), 1);
 }
 
 TRELLMON_TEST_MAIN(TestUiIdFormatSetting)

@@ -5,6 +5,7 @@
 #include "ulnamemapping.h"
 
 #include "testsupport.h"
+#include "trellmon.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +27,8 @@ private slots:
     void deleteWithoutCurrentRowRemovesNothing();
     void cancelLeavesTheMapping();
     void editorTakesAtMostAHundredCharacters();
+
+    void mainWindowRunsIt();
 
 private:
     struct Dialog
@@ -164,6 +167,20 @@ void TestUiNameSetting::editorTakesAtMostAHundredCharacters()
     QCOMPARE(edit->text().size(), 100);
     QTest::keyClick(edit, Qt::Key_Return);
     QTRY_COMPARE(d.table()->item(0, 1)->text(), QString(100, QLatin1Char('x')));
+}
+
+void TestUiNameSetting::mainWindowRunsIt()
+{
+    Trellmon window;
+    onNextModal([](QDialog *d) {
+        auto *table = d->findChild<QTableWidget *>("tableWidget");
+        d->findChild<QPushButton *>("m_btnAdd")->click();
+        table->item(0, 0)->setText("123");
+        table->item(0, 1)->setText("Throttle");
+        d->findChild<QPushButton *>("m_btnOk")->click();
+    });
+    window.toolNameSetting();
+    QCOMPARE(UlNameMapping::getSingleton()->find(0x123), QStringLiteral("Throttle"));
 }
 
 TRELLMON_TEST_MAIN(TestUiNameSetting)

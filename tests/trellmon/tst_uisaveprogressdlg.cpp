@@ -8,6 +8,7 @@
 #include "savethread.h"
 #include "ulbuffer.h"
 
+#include "channel/uimdichildcangen.h"
 #include "testsupport.h"
 
 #include <QProgressBar>
@@ -59,6 +60,8 @@ private slots:
     void savesAndCloses();
     void emptyBufferClosesAtOnce();
     void escapeCancelsAndWaitsForTheThread();
+
+    void channelWindowSaves();
 
 private:
     QTemporaryDir m_dir;
@@ -197,6 +200,17 @@ void TestUiSaveProgressDlg::escapeCancelsAndWaitsForTheThread()
     QCOMPARE(rows.size(), n + 1);
     for (const QStringList &row : rows)
         QCOMPARE(row.size(), 9);
+}
+
+void TestUiSaveProgressDlg::channelWindowSaves()
+{
+    fillBuffer(20);
+    m_answer = m_dir.filePath("window.csv");
+    UiMdiChildCanGen window(nullptr, 0); // no device: its start fails, the buffer is still there
+    m_boxes.clear();
+    window.onSave();
+    QVERIFY(m_boxes.isEmpty());
+    QCOMPARE(readRows(m_answer).size(), 21);
 }
 
 TRELLMON_TEST_MAIN(TestUiSaveProgressDlg)
