@@ -32,8 +32,9 @@ std::string deviceRoot();
 // When: each time a pipe is opened, with the slot-table mutex held.
 // Returns: false only when the listing cannot be had for lack of memory; otherwise true and
 // the interface paths of at most 8 present adapters in ascending byte order of their folder
-// names (an absent class folder is an empty list). Each listed adapter is opened once for
-// trial and closed again; whether that works does not matter.
+// names (an absent class folder, or a device root that is not this user's own folder, is an
+// empty list). Each listed adapter is connected once for trial and let go at once; whether
+// that works does not matter.
 bool enumerateAdapters(std::vector<std::string> &paths);
 
 // When: VCI_OpenDevice, GUI thread, no hostlink lock held.

@@ -41,6 +41,13 @@ bool makeDirs(const std::string &path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Only a root folder of our own is trusted: whoever can write into it can pose as an adapter.
+bool rootIsOurs(const std::string &root)
+{
+    struct stat st;
+    return ::lstat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
 bool socketAddress(const std::string &path, sockaddr_un &addr)
 {
     std::memset(&addr, 0, sizeof addr);
@@ -80,9 +87,11 @@ bool enumerateAdapters(std::vector<std::string> &paths)
 {
     paths.clear();
     try {
-        const std::string classDir = deviceRoot() + "/" + kInterfaceClass;
+        const std::string root = deviceRoot();
+        const std::string classDir = root + "/" + kInterfaceClass;
         std::vector<std::string> names;
-        if (DIR *dir = ::opendir(classDir.c_str())) {
+        DIR *dir = rootIsOurs(root) ? ::opendir(classDir.c_str()) : nullptr;
+        if (dir) {
             while (dirent *e = ::readdir(dir)) {
                 if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
                 const std::string full = classDir + "/" + e->d_name;
@@ -170,7 +179,7 @@ IndexLock lockIndex(int index)
     char name[32];
     std::snprintf(name, sizeof name, "/HUXHOSTLINK%d.lock", index);
     const std::string path = root + name;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return kNoLock;
     // A lock taken on a descriptor of its own conflicts with any other descriptor of the same
     // file, so a second opener in this process fails just like one in another process.

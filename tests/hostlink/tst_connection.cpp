@@ -9,9 +9,9 @@ namespace {
 // Runs the open probe in a process of its own; returns its VCI_OpenDevice result.
 int openInOtherProcess(uint32_t index)
 {
+    const std::string arg = std::to_string(index); // nothing but exec between fork and exec
     const pid_t pid = fork();
     if (pid == 0) {
-        const std::string arg = std::to_string(index);
         execl(HOSTLINK_OPEN_PROBE, HOSTLINK_OPEN_PROBE, arg.c_str(), static_cast<char *>(nullptr));
         _exit(100);
     }
@@ -83,6 +83,19 @@ TEST_F(HostlinkTest, OpenFailsWithoutAnAdapterInTheSlot)
     EXPECT_EQ(VCI_OpenDevice(kUsb2, 0, 0), 0u); // nothing plugged
     plug();
     EXPECT_EQ(VCI_OpenDevice(kUsb2, 1, 0), 0u);
+    EXPECT_EQ(VCI_OpenDevice(kUsb2, 0, 0), 1u);
+}
+
+TEST_F(HostlinkTest, DeviceRootThatIsNotOurOwnFolderIsIgnored)
+{
+    // A symbolic link as device root could lead anywhere: nothing behind it is taken for an adapter.
+    plug();
+    const std::string link = root_ + "-link";
+    ASSERT_EQ(symlink(root_.c_str(), link.c_str()), 0);
+    setenv("HOSTLINK_DEVICE_ROOT", link.c_str(), 1);
+    EXPECT_EQ(VCI_OpenDevice(kUsb2, 0, 0), 0u);
+    setenv("HOSTLINK_DEVICE_ROOT", root_.c_str(), 1);
+    unlink(link.c_str());
     EXPECT_EQ(VCI_OpenDevice(kUsb2, 0, 0), 1u);
 }
 

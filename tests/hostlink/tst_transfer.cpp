@@ -2,6 +2,7 @@
 #include "hostlink_fixture.h"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -611,6 +612,63 @@ TEST_F(HostlinkTest, ReceiveAfterClearBufferWaitsItsTime)
     const auto start = Clock::now();
     EXPECT_EQ(VCI_Receive(kUsb2, 0, 1, buf, 100, 50), 0u);
     EXPECT_GE(msSince(start), 50);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HostlinkTest, DemoTrafficArrivesOnBothChannels)
+{
+    auto &a = plug();
+    a.setProfile(hostlinksim::Profile::Demo);
+    openStarted();
+    for (uint32_t ch = 0; ch < 2; ++ch) {
+        auto got = receiveN(0, ch, 5, 5000);
+        ASSERT_GE(got.size(), 5u) << "channel " << ch;
+        for (std::size_t i = 1; i < got.size(); ++i)
+            EXPECT_GE(got[i].TimeStamp, got[i - 1].TimeStamp); // adapter time runs forward
+        for (const auto &f : got) {
+            EXPECT_EQ(f.TimeFlag, 1);
+            EXPECT_LE(f.DataLen, 8);
+        }
+    }
+}
+
+TEST_F(HostlinkTest, TransmitReceiveAndCommandsFromSeveralThreads)
+{
+    auto &a = plug();
+    openStarted();
+    constexpr uint32_t kBatches = 20, kBatch = 100;
+    std::atomic<bool> sendersDone{false};
+    std::atomic<uint32_t> statusCalls{0}, statusFailures{0};
+    std::thread sender([&] {
+        std::vector<VCI_CAN_OBJ> frames(kBatch);
+        for (uint32_t b = 0; b < kBatches; ++b) {
+            for (uint32_t i = 0; i < kBatch; ++i)
+                frames[i] = makeFrame((b * kBatch + i) & 0x7FF, false, {uint8_t(b), uint8_t(i)});
+            EXPECT_EQ(VCI_Transmit(kUsb2, 0, 0, frames.data(), kBatch), kBatch);
+        }
+        sendersDone = true;
+    });
+    std::thread commander([&] {
+        VCI_CAN_STATUS st;
+        while (!sendersDone) {
+            statusCalls++;
+            if (VCI_ReadCANStatus(kUsb2, 0, 1, &st) != 1) statusFailures++;
+        }
+    });
+    std::vector<VCI_CAN_OBJ> got = receiveN(0, 1, kBatches * kBatch, 15000);
+    sender.join();
+    commander.join();
+    ASSERT_EQ(got.size(), kBatches * kBatch);
+    for (uint32_t k = 0; k < got.size(); ++k) {
+        ASSERT_EQ(got[k].Data[0], uint8_t(k / kBatch)) << k;
+        ASSERT_EQ(got[k].Data[1], uint8_t(k % kBatch)) << k;
+    }
+    EXPECT_GT(statusCalls.load(), 0u);
+    EXPECT_EQ(statusFailures.load(), 0u);
+    EXPECT_EQ(a.framesOnBus(0), uint64_t(kBatches * kBatch));
 }
 
 } // namespace
