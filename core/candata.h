@@ -16,7 +16,7 @@ public:
     CanData &operator=(const CanData &other);
 
     void push(const CanObj &obj);
-    CanObj pop();         // the head; a default frame when empty
+    CanObj pop();           // the head; a default frame when empty
     CanObj at(int i) const; // a default frame when out of range
     void clear();
     bool isEmpty() const;

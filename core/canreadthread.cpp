@@ -2,8 +2,8 @@
 
 #include "devcan.h"
 #include "ulbuffer.h"
-#include <QCoreApplication>
 #include <cstring>
+#include <QCoreApplication>
 
 CanReadThread::CanReadThread(unsigned long channel) : CanThread(channel) {}
 
@@ -17,6 +17,7 @@ void CanReadThread::run()
     UlBuffer &buffer = UlBuffer::instance(static_cast<int>(m_channel));
     buffer.setChannel(static_cast<int>(m_channel));
     DevCan &dev = DevCan::instance();
+    int idleCycles = 0;
 
     while (m_bRunning) {
         if (QCoreApplication::instance()) QCoreApplication::processEvents();
@@ -28,10 +29,12 @@ void CanReadThread::run()
             dev.readErrInfo(m_channel, &err);
             dev.unlock();
             // Nothing waiting: frames stay queued in the driver while this thread sleeps,
-            // so a short pause costs no frame and saves a core per idle channel.
-            usleep(kIdleWaitUs);
+            // so a short pause costs no frame and saves a core per idle channel. Each wake-up
+            // costs about 10 us here, so a quiet channel wakes less often.
+            usleep(++idleCycles > kQuietAfterCycles ? kQuietWaitUs : kIdleWaitUs);
             continue;
         }
+        idleCycles = 0;
         while (n > 0) {
             const long got = static_cast<int32_t>(dev.Receive(m_channel, frames, 100, 50));
             if (got <= 0) {

@@ -12,8 +12,12 @@ public:
     explicit CanReadThread(unsigned long channel = 0);
     CanReadThread(QObject *parent, unsigned long channel);
 
-    // How long a cycle that found no frame waits before polling again.
+    // A cycle that found no frame waits before polling again: 1 ms while frames come at least
+    // every 16 ms or so, 4 ms once the channel has gone quiet. Frames wait in the driver's
+    // queue meanwhile.
     static constexpr int kIdleWaitUs = 1000;
+    static constexpr int kQuietWaitUs = 4000;
+    static constexpr int kQuietAfterCycles = 16;
 
 signals:
     void recvSignal(ulong stored);

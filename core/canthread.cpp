@@ -7,5 +7,6 @@ CanThread::CanThread(QObject *parent, unsigned long channel) : UThread(parent), 
 void CanThread::run()
 {
     beginRun();
-    while (m_bRunning) msleep(50);
+    while (m_bRunning)
+        msleep(50);
 }

@@ -2,8 +2,8 @@
 #define CANWRITETHREAD_H
 
 #include "canthread.h"
-#include <QElapsedTimer>
 #include <atomic>
+#include <QElapsedTimer>
 
 // The send thread of one channel: drains the channel's pipe onto the device in batches of
 // at most 100 frames, recording each batch in the channel's buffer before sending it.

@@ -31,9 +31,12 @@ int DevCan::byteRate(unsigned char btr0, unsigned char btr1)
     const QBitArray b0 = chartoBitArray(btr0);
     const QBitArray b1 = chartoBitArray(btr1);
     int brp = 0, tseg1 = 0, tseg2 = 0;
-    for (int i = 0; i < 6; ++i) brp |= b0.testBit(i) << i;
-    for (int i = 0; i < 4; ++i) tseg1 |= b1.testBit(i) << i;
-    for (int i = 0; i < 3; ++i) tseg2 |= b1.testBit(4 + i) << i;
+    for (int i = 0; i < 6; ++i)
+        brp |= b0.testBit(i) << i;
+    for (int i = 0; i < 4; ++i)
+        tseg1 |= b1.testBit(i) << i;
+    for (int i = 0; i < 3; ++i)
+        tseg2 |= b1.testBit(4 + i) << i;
     const int bitRate = 16000000 / (2 * (brp + 1) * (tseg1 + tseg2 + 3));
     return bitRate / 8;
 }

@@ -1,8 +1,8 @@
 #ifndef DEVCAN_H
 #define DEVCAN_H
 
-#include <QMutex>
 #include <atomic>
+#include <QMutex>
 #include <vci.h>
 
 // The analyser's one gateway to the hardware, over the fourteen VCI functions.
@@ -54,9 +54,12 @@ public:
     void lock() { m_cycleMutex.lock(); }
     void unlock() { m_cycleMutex.unlock(); }
 
-    // Bytes per second the channel's bus carries at most; 1 before the first initCAN.
-    // The channel must be 0..3.
-    int maxBaudrate(int channel) const { return m_maxByteRate[channel].load(); }
+    // Bytes per second the channel's bus carries at most; 1 before the first initCAN (and for a
+    // channel outside 0..3), so that a load divided by it never divides by zero.
+    int maxBaudrate(int channel) const
+    {
+        return channel >= 0 && channel < 4 ? m_maxByteRate[channel].load() : 1;
+    }
 
     // Byte-rate ceiling of SJA1000 bus timing at 16 MHz: bit rate / 8.
     static int byteRate(unsigned char btr0, unsigned char btr1);

@@ -1,7 +1,7 @@
 #include "localclock.h"
 
-#include <QDateTime>
 #include <chrono>
+#include <QDateTime>
 
 namespace {
 struct OffsetCache

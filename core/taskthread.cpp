@@ -2,7 +2,6 @@
 
 #include "ulglobalset.h"
 #include "ulpipe.h"
-#include <QDeadlineTimer>
 #include <QMutexLocker>
 
 taskThread::taskThread(unsigned long channel) : UThread(), m_channel(channel) {}
@@ -11,9 +10,11 @@ taskThread::taskThread(QObject *parent, unsigned long channel) : UThread(parent)
 
 void taskThread::setTaskQueue(taskQueue &queue)
 {
-    QMutexLocker lock(&m_mutex);
-    m_queue = queue;
-    m_wake.wakeAll();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_queue = queue;
+    }
+    wake();
 }
 
 void taskThread::clearAll()
@@ -24,24 +25,12 @@ void taskThread::clearAll()
 
 void taskThread::wakeUp()
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_wake.wakeAll();
-    }
     UlPipe::instance(static_cast<int>(m_channel)).wakeAll();
 }
 
 bool taskThread::isCycling() const
 {
     return m_page.load() != 0 && UlGlobalSet::instance().channel[m_channel & 3].sendStrategy.load() != 0;
-}
-
-bool taskThread::sleepFor(int ms)
-{
-    QDeadlineTimer deadline(ms, Qt::PreciseTimer);
-    QMutexLocker lock(&m_mutex);
-    while (m_bRunning && !deadline.hasExpired()) m_wake.wait(&m_mutex, deadline);
-    return m_bRunning;
 }
 
 void taskThread::run()
@@ -58,13 +47,16 @@ void taskThread::run()
     emit startSignal();
 
     while (m_bRunning) {
+        const unsigned seen = wakeSequence();
+        bool empty;
         {
             QMutexLocker lock(&m_mutex);
-            if (m_queue.isEmpty()) {
-                // Idle until setTaskQueue or a stop; the timeout only bounds a missed wake-up.
-                if (m_bRunning) m_wake.wait(&m_mutex, 100);
-                continue;
-            }
+            empty = m_queue.isEmpty();
+        }
+        if (empty) {
+            // Idle until setTaskQueue or a stop.
+            waitWake(seen, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+            continue;
         }
         for (int i = 0;; ++i) {
             taskObj task;
@@ -98,6 +90,8 @@ bool taskThread::runTask(const taskObj &task, int initialCount, int tasksDone)
     UlPipe &pipe = UlPipe::instance(static_cast<int>(m_channel));
     const int times = task.times;
     const int frames = task.frames;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point pushedAt{};
 
     for (int k = 0; k < times; ++k) {
         if (!m_bRunning) return false;
@@ -106,7 +100,8 @@ bool taskThread::runTask(const taskObj &task, int initialCount, int tasksDone)
             if (!m_bRunning) return false; // the partly built burst is dropped
             const int idFormat = UlGlobalSet::instance().idFormat.load();
             frame.groupEndFlag = (j == frames - 1);
-            frame.tailFlag = !isCycling() && tasksDone == initialCount - 1 && k == times - 1 && j == frames - 1;
+            frame.tailFlag =
+                !isCycling() && tasksDone == initialCount - 1 && k == times - 1 && j == frames - 1;
             if (idFormat == UlGlobalSet::IdAlignLeft)
                 frame.ID = frame.ExternFlag == 1 ? aligned >> 3 : (aligned & 0xFFFF) >> 5;
             burst.push(frame);
@@ -119,7 +114,15 @@ bool taskThread::runTask(const taskObj &task, int initialCount, int tasksDone)
             if (!m_bRunning) return false;
             pipe.waitForRoom(kPipeHighWater, 100);
         }
-        if (task.interval > 0 && !sleepFor(task.interval)) return false;
+        if (task.interval > 0) {
+            // The pause runs from when this push was due, not from when it finished, so the
+            // time spent building and queuing does not stretch every period. A push that fell
+            // behind (a full pipe) starts the count afresh instead of catching up in a burst.
+            const Clock::time_point now = Clock::now();
+            const Clock::duration interval = std::chrono::milliseconds(task.interval);
+            pushedAt = (k == 0 || now - pushedAt > interval + interval) ? now : pushedAt + interval;
+            if (!sleepUnlessStopped(pushedAt + interval)) return false;
+        }
     }
     return m_bRunning;
 }

@@ -3,7 +3,6 @@
 
 #include "taskobj.h"
 #include "uthread.h"
-#include <QWaitCondition>
 #include <atomic>
 
 // The producer half of a channel's send pipeline: turns each repetition of each task into
@@ -43,13 +42,11 @@ public:
 private:
     bool runTask(const taskObj &task, int initialCount, int tasksDone);
     bool isCycling() const;
-    bool sleepFor(int ms); // false when stopped meanwhile
 
     taskQueue m_queue; // guarded by m_mutex
     std::atomic<int> m_page{-1};
     bool m_carry = false;
     const unsigned long m_channel;
-    QWaitCondition m_wake;
 };
 
 #endif

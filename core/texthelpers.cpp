@@ -10,7 +10,8 @@ static int hexValue(char c)
 
 QString getCanCodeFromLL(long long value)
 {
-    return QString::asprintf("%08X", static_cast<unsigned>(static_cast<unsigned long long>(value) & 0xFFFFFFFFu));
+    return QString::asprintf("%08X",
+                             static_cast<unsigned>(static_cast<unsigned long long>(value) & 0xFFFFFFFFu));
 }
 
 int strtodata(const char *src, unsigned char *dst, int count, int separator)
@@ -34,7 +35,8 @@ int strtodata(const char *src, unsigned char *dst, int count, int separator)
 QBitArray chartoBitArray(unsigned char byte)
 {
     QBitArray bits(8);
-    for (int i = 0; i < 8; ++i) bits.setBit(i, (byte >> i) & 1);
+    for (int i = 0; i < 8; ++i)
+        bits.setBit(i, (byte >> i) & 1);
     return bits;
 }
 
@@ -54,6 +56,6 @@ QString gSettleTime(const QString &direction, const QString &timeStamp, int refe
     if (negative) d = -d;
     const long long seconds = d / 10000;
     const int rest = static_cast<int>(d % 10000);
-    return QString::asprintf("%s%02lld:%02lld:%02lld.%03d.%d", negative ? "-" : "", seconds / 3600, seconds / 60 % 60,
-                             seconds % 60, rest / 10, rest % 10);
+    return QString::asprintf("%s%02lld:%02lld:%02lld.%03d.%d", negative ? "-" : "", seconds / 3600,
+                             seconds / 60 % 60, seconds % 60, rest / 10, rest % 10);
 }

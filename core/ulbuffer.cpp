@@ -64,7 +64,8 @@ int UlBuffer::addFrame(const VCI_CAN_OBJ *frames, int count, bool send)
         }
         if (watch && k > 0) {
             QMutexLocker lock(&m_watchMutex);
-            for (int i = 0; i < k; ++i) addWatchLocked(stored[i]);
+            for (int i = 0; i < k; ++i)
+                addWatchLocked(stored[i]);
         }
         total += k;
     }
@@ -97,17 +98,33 @@ UlCanObjWatchStr UlBuffer::getWatchFrame(int index)
         if (index < 0 || index >= m_watch.count()) return out;
         rec = m_watch.at(index);
     }
-    for (int i = 0; i < 8; ++i) out.bits.setBit(i, (rec.changes >> i) & 1);
+    for (int i = 0; i < 8; ++i)
+        out.bits.setBit(i, (rec.changes >> i) & 1);
     out.obj = analyseData(&rec.obj);
     out.obj.index = QString::number(index);
     return out;
 }
 
-static QString hexByte(uint8_t b)
+// Rendering runs for every row shown and every line saved, so it formats by hand.
+static const char kHex[] = "0123456789abcdef";
+
+static inline char *putHex(char *p, uint32_t v, int digits)
 {
-    static const char digits[] = "0123456789abcdef";
-    const QChar s[2] = {QLatin1Char(digits[b >> 4]), QLatin1Char(digits[b & 15])};
-    return QString(s, 2);
+    for (int i = digits - 1; i >= 0; --i)
+        p[i] = kHex[v & 15], v >>= 4;
+    return p + digits;
+}
+
+static inline char *putDec2(char *p, int v)
+{
+    p[0] = char('0' + v / 10 % 10);
+    p[1] = char('0' + v % 10);
+    return p + 2;
+}
+
+static inline QString latin1(const char *b, const char *e)
+{
+    return QString::fromLatin1(b, int(e - b));
 }
 
 CanObjStr UlBuffer::analyseData(const UlCanObj *obj)
@@ -115,27 +132,47 @@ CanObjStr UlBuffer::analyseData(const UlCanObj *obj)
     CanObjStr s;
     if (!obj) return s;
     const VCI_CAN_OBJ &f = obj->frame;
+    char buf[32];
+    char *p;
     if (obj->isSend()) {
         s.timeStamp = QStringLiteral("NULL");
         s.direction = QStringLiteral("Tx");
     } else {
-        s.timeStamp = QStringLiteral("0x") + QString::number(f.TimeStamp, 16);
+        int digits = 1;
+        while (digits < 8 && (f.TimeStamp >> (4 * digits)))
+            ++digits;
+        p = buf;
+        *p++ = '0';
+        *p++ = 'x';
+        p = putHex(p, f.TimeStamp, digits);
+        s.timeStamp = latin1(buf, p);
         s.direction = QStringLiteral("Rx");
     }
-    s.clockTime = QString::asprintf("%02d:%02d:%02d:%03d", obj->hour(), obj->minute(), obj->second(),
-                                    obj->millisecond());
+    p = putDec2(buf, obj->hour());
+    *p++ = ':';
+    p = putDec2(p, obj->minute());
+    *p++ = ':';
+    p = putDec2(p, obj->second());
+    *p++ = ':';
+    *p++ = char('0' + obj->millisecond() / 100);
+    p = putDec2(p, obj->millisecond() % 100);
+    s.clockTime = latin1(buf, p);
     s.alias = UlNameMapping::getSingleton()->find(f.ID);
-    s.id = QString::number(f.ID, 16).rightJustified(8, QLatin1Char('0')) + QLatin1Char(' ');
+    p = putHex(buf, f.ID, 8);
+    *p++ = ' ';
+    s.id = latin1(buf, p);
     s.format = f.RemoteFlag == 1 ? QStringLiteral("Remote") : QStringLiteral("Data");
     s.type = f.ExternFlag == 1 ? QStringLiteral("Extend") : QStringLiteral("Standard");
-    s.length = hexByte(f.DataLen);
+    p = putHex(buf, f.DataLen, 2);
+    s.length = latin1(buf, p);
     // Eight bytes rendered, cut to three characters per byte of the length.
     const int shown = qMin<int>(f.DataLen, 8);
-    s.data.reserve(shown * 3);
+    p = buf;
     for (int i = 0; i < shown; ++i) {
-        s.data += hexByte(f.Data[i]);
-        s.data += QLatin1Char(' ');
+        p = putHex(p, f.Data[i], 2);
+        *p++ = ' ';
     }
+    s.data = latin1(buf, p);
     return s;
 }
 
@@ -196,7 +233,8 @@ bool UlBuffer::init(int maxCount)
     // Keep the newest frames that fit.
     UlRing<UlCanObj> kept(maxCount);
     const int n = m_list.count();
-    for (int i = qMax(0, n - maxCount); i < n; ++i) kept.append(m_list.at(i));
+    for (int i = qMax(0, n - maxCount); i < n; ++i)
+        kept.append(m_list.at(i));
     m_list = std::move(kept);
     m_count = m_list.count();
     m_maxCount = maxCount;
@@ -208,7 +246,8 @@ bool UlBuffer::init(int maxCount)
     }
     // Positions, and so the sequence numbers, stay as they were.
     UlRing<UlCanObjWatch> keptW(maxCount);
-    for (int i = 0; i < m_watch.count(); ++i) keptW.append(m_watch.at(i));
+    for (int i = 0; i < m_watch.count(); ++i)
+        keptW.append(m_watch.at(i));
     m_watch = std::move(keptW);
     m_countW = m_watch.count();
     return true;

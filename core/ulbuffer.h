@@ -3,10 +3,10 @@
 
 #include "canobjstr.h"
 #include "ulring.h"
+#include <atomic>
 #include <QBitArray>
 #include <QHash>
 #include <QMutex>
-#include <atomic>
 #include <vci.h>
 
 // One stored frame: the record as received or sent and the PC clock time at which it was

@@ -9,7 +9,8 @@ UlIdFilter::UlIdFilter(uint32_t low_, uint32_t high_, const QString &comment_)
 {
 }
 
-UlIdFilter::UlIdFilter(const UlIdFilter &other) : QObject(), low(other.low), high(other.high), comment(other.comment)
+UlIdFilter::UlIdFilter(const UlIdFilter &other)
+    : QObject(), low(other.low), high(other.high), comment(other.comment)
 {
 }
 

@@ -183,8 +183,10 @@ void UlIdFilterMannger::isValid(const uint32_t *ids, int n, bool *keep) const
 {
     QMutexLocker lock(&m_mutex);
     if (m_mode != NotReceive && m_mode != OnlyReceive) {
-        for (int i = 0; i < n; ++i) keep[i] = true;
+        for (int i = 0; i < n; ++i)
+            keep[i] = true;
         return;
     }
-    for (int i = 0; i < n; ++i) keep[i] = decideLocked(ids[i]);
+    for (int i = 0; i < n; ++i)
+        keep[i] = decideLocked(ids[i]);
 }

@@ -43,6 +43,7 @@ QList<QPair<unsigned int, QString>> UlNameMapping::getList() const
     QMutexLocker lock(&m_mutex);
     QList<QPair<unsigned int, QString>> list;
     list.reserve(m_names.size());
-    for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) list.append(qMakePair(it.key(), it.value()));
+    for (auto it = m_names.cbegin(); it != m_names.cend(); ++it)
+        list.append(qMakePair(it.key(), it.value()));
     return list;
 }

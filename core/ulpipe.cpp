@@ -1,7 +1,6 @@
 #include "ulpipe.h"
 
-#include <QDeadlineTimer>
-#include <QMutexLocker>
+#include <chrono>
 
 UlPipe &UlPipe::instance(int channel)
 {
@@ -11,54 +10,52 @@ UlPipe &UlPipe::instance(int channel)
 
 void UlPipe::push(const CanData &data)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_queue.enqueue(data);
     m_count = static_cast<int>(m_queue.size());
-    m_notEmpty.wakeAll();
+    m_notEmpty.notify_all();
 }
 
 CanData UlPipe::pop()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_queue.isEmpty()) return CanData();
     CanData head = m_queue.dequeue();
     m_count = static_cast<int>(m_queue.size());
-    m_drained.wakeAll();
+    m_drained.notify_all();
     return head;
 }
 
 void UlPipe::clear()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_queue.clear();
     m_count = 0;
-    m_drained.wakeAll();
+    m_drained.notify_all();
 }
 
 bool UlPipe::waitForData(int timeoutMs)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     const unsigned wakeups = m_wakeups;
-    QDeadlineTimer deadline(timeoutMs);
-    while (m_queue.isEmpty() && wakeups == m_wakeups)
-        if (!m_notEmpty.wait(&m_mutex, deadline)) break;
+    m_notEmpty.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                        [&] { return !m_queue.isEmpty() || wakeups != m_wakeups; });
     return !m_queue.isEmpty();
 }
 
 bool UlPipe::waitForRoom(int maxCount, int timeoutMs)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     const unsigned wakeups = m_wakeups;
-    QDeadlineTimer deadline(timeoutMs);
-    while (m_queue.size() > maxCount && wakeups == m_wakeups)
-        if (!m_drained.wait(&m_mutex, deadline)) break;
+    m_drained.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                       [&] { return m_queue.size() <= maxCount || wakeups != m_wakeups; });
     return m_queue.size() <= maxCount;
 }
 
 void UlPipe::wakeAll()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     ++m_wakeups;
-    m_notEmpty.wakeAll();
-    m_drained.wakeAll();
+    m_notEmpty.notify_all();
+    m_drained.notify_all();
 }

@@ -2,10 +2,10 @@
 #define ULPIPE_H
 
 #include "candata.h"
-#include <QMutex>
-#include <QQueue>
-#include <QWaitCondition>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <QQueue>
 
 // The send queue of one channel: frame lists from the task thread to the write thread.
 // The mutex is held for one queue operation only, never while calling out.
@@ -36,9 +36,9 @@ private:
     UlPipe &operator=(const UlPipe &) = delete;
 
     QQueue<CanData> m_queue;
-    mutable QMutex m_mutex;
-    QWaitCondition m_notEmpty;
-    QWaitCondition m_drained;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_notEmpty;
+    std::condition_variable m_drained;
     std::atomic<int> m_count{0};
     unsigned m_wakeups = 0; // bumped by wakeAll, ends waits early
 };

@@ -22,12 +22,40 @@ void UThread::beginRun()
 void UThread::run()
 {
     beginRun();
-    while (m_bRunning) msleep(20);
+    while (m_bRunning)
+        msleep(20);
+}
+
+unsigned UThread::wakeSequence()
+{
+    std::lock_guard<std::mutex> lock(m_wakeMutex);
+    return m_wakeSeq;
+}
+
+void UThread::waitWake(unsigned seen, std::chrono::steady_clock::time_point until)
+{
+    std::unique_lock<std::mutex> lock(m_wakeMutex);
+    m_wakeCond.wait_until(lock, until, [&] { return m_wakeSeq != seen || !m_bRunning; });
+}
+
+void UThread::wake()
+{
+    std::lock_guard<std::mutex> lock(m_wakeMutex);
+    ++m_wakeSeq;
+    m_wakeCond.notify_all();
+}
+
+bool UThread::sleepUnlessStopped(std::chrono::steady_clock::time_point until)
+{
+    std::unique_lock<std::mutex> lock(m_wakeMutex);
+    m_wakeCond.wait_until(lock, until, [&] { return !m_bRunning; });
+    return m_bRunning;
 }
 
 void UThread::stop()
 {
     m_bRunning = false;
+    wake();
     wakeUp();
     msleep(20);
     quit();
@@ -36,7 +64,7 @@ void UThread::stop()
 bool UThread::stopAndWait(int timeoutMs)
 {
     m_bRunning = false;
-    m_armed = false;
+    wake();
     wakeUp();
     if (QThread::currentThread() == this) return false;
     quit();

@@ -1,9 +1,12 @@
 #ifndef UTHREAD_H
 #define UTHREAD_H
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <QMutex>
 #include <QThread>
-#include <atomic>
 
 // Base of every worker thread: a running flag that the loop tests at the top of each cycle.
 class UThread : public QThread
@@ -30,8 +33,16 @@ protected:
     // Called at the top of run(): sets the running flag unless start() armed it already.
     void beginRun();
 
-    // Wakes whatever the thread may be waiting on, so a stop takes effect at once.
+    // Wakes whatever else the thread may be waiting on, so a stop takes effect at once.
     virtual void wakeUp() {}
+
+    // Waits of the worker: wake() ends a waitWake() of a sequence number it has seen.
+    // Plain std primitives, so a race checker sees every hand-over.
+    unsigned wakeSequence();
+    void waitWake(unsigned seen, std::chrono::steady_clock::time_point until);
+    void wake();
+    // Sleeps until the given time unless stopped first; returns whether still running.
+    bool sleepUnlessStopped(std::chrono::steady_clock::time_point until);
 
     std::atomic<bool> m_bRunning{false};
     QMutex m_mutex;
@@ -42,6 +53,9 @@ public slots:
 
 private:
     std::atomic<bool> m_armed{false};
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wakeCond;
+    unsigned m_wakeSeq = 0;
 };
 
 #endif

@@ -8,10 +8,12 @@ bool xmlFilterReader::readFile(QIODevice *device)
 {
     setDevice(device);
     if (readNextStartElement()) {
-        if (name() == QLatin1String("xml") && attributes().value(QLatin1String("version")) == QLatin1String("1.0"))
+        if (name() == QLatin1String("xml") &&
+            attributes().value(QLatin1String("version")) == QLatin1String("1.0"))
             readXML();
         else
-            raiseError(QCoreApplication::translate("xmlFilterReader", "The file is not an XBEL version 1.0 file."));
+            raiseError(
+                QCoreApplication::translate("xmlFilterReader", "The file is not an XBEL version 1.0 file."));
     }
     return !error();
 }
@@ -41,8 +43,9 @@ void xmlFilterReader::readXML()
             if (!ok) {
                 m_filter.setFilterMode(UlIdFilterMannger::Disable);
             } else if (mode < UlIdFilterMannger::Disable || mode > UlIdFilterMannger::OnlyReceive) {
-                raiseError(QCoreApplication::translate("xmlFilterReader", "The filter mode %1 is not 0, 1 or 2.")
-                               .arg(mode));
+                raiseError(
+                    QCoreApplication::translate("xmlFilterReader", "The filter mode %1 is not 0, 1 or 2.")
+                        .arg(mode));
             } else {
                 m_filter.setFilterMode(mode);
             }

@@ -13,8 +13,10 @@ bool xmlFilterWriter::writeFile(QIODevice *device)
     writeStartElement(QStringLiteral("xml"));
     writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
     writeFilterMode();
-    for (const UlIdFilter &f : m_filter.getNotReceiveQueue()) writeNotReceive(f);
-    for (const UlIdFilter &f : m_filter.getOnlyReceiveQueue()) writeOnlyReceive(f);
+    for (const UlIdFilter &f : m_filter.getNotReceiveQueue())
+        writeNotReceive(f);
+    for (const UlIdFilter &f : m_filter.getOnlyReceiveQueue())
+        writeOnlyReceive(f);
     writeEndDocument();
     return !hasError();
 }

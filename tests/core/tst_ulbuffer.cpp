@@ -1,0 +1,348 @@
+// The frame buffer: storage bounds, counters, hiding, filtering, watch records, rendering.
+#include "ulbuffer.h"
+#include "ulglobalset.h"
+#include "ulidfiltermannger.h"
+#include "ulnamemapping.h"
+#include <QtTest>
+
+static VCI_CAN_OBJ rx(uint32_t id, std::initializer_list<uint8_t> data = {}, uint32_t stamp = 0x100)
+{
+    VCI_CAN_OBJ f;
+    memset(&f, 0, sizeof f);
+    f.ID = id;
+    f.TimeStamp = stamp;
+    f.TimeFlag = 1;
+    f.DataLen = uint8_t(data.size());
+    int i = 0;
+    for (uint8_t b : data)
+        f.Data[i++] = b;
+    return f;
+}
+
+static VCI_CAN_OBJ tx(uint32_t id)
+{
+    return rx(id, {1, 2}, 0);
+}
+
+class TstUlBuffer : public QObject
+{
+    Q_OBJECT
+
+    UlBuffer *buf = nullptr;
+
+private slots:
+    void init()
+    {
+        buf = new UlBuffer;
+        UlGlobalSet::instance().watch = false;
+        UlIdFilterMannger::instance(0) = UlIdFilterMannger();
+    }
+    void cleanup()
+    {
+        delete buf;
+        UlGlobalSet::instance().watch = false;
+    }
+
+    void fourBuffers()
+    {
+        QVERIFY(&UlBuffer::instance(0) != &UlBuffer::instance(1));
+        QCOMPARE(&UlBuffer::instance(3), &UlBuffer::instance(3));
+        QCOMPARE(UlBuffer::instance(2).getMaxCount(), 30000);
+        QCOMPARE(UlBuffer::instance(2).getRefreshCycle(), 500);
+    }
+
+    void compactStorage() { QVERIFY(sizeof(UlCanObj) <= 32); }
+
+    void evictsOldest()
+    {
+        QVERIFY(buf->setMaxCount(3));
+        const VCI_CAN_OBJ f[4] = {rx(0xA), rx(0xB), rx(0xC), rx(0xD)};
+        QCOMPARE(buf->addFrame(f, 4, false), 4);
+        QCOMPARE(buf->count(), 3);
+        QCOMPARE(buf->frames(), 4);
+        QCOMPARE(buf->evicted(), 1LL);
+        const CanObjStr first = buf->getFrame(0);
+        QCOMPARE(first.id, QString("0000000b "));
+        QCOMPARE(first.index, QString("0"));
+        QCOMPARE(buf->getFrame(2).id, QString("0000000d "));
+        QVERIFY(buf->getFrame(3).id.isEmpty());
+        QVERIFY(buf->getFrame(-1).index.isEmpty());
+    }
+
+    void ringKeepsOrderOverManyWraps()
+    {
+        QVERIFY(buf->setMaxCount(10000));
+        VCI_CAN_OBJ batch[100];
+        for (int b = 0; b < 250; ++b) {
+            for (int i = 0; i < 100; ++i)
+                batch[i] = rx(uint32_t(b * 100 + i));
+            QCOMPARE(buf->addFrame(batch, 100, false), 100);
+        }
+        QCOMPARE(buf->count(), 10000);
+        QCOMPARE(buf->evicted(), 15000LL);
+        UlCanObj o;
+        for (int i = 0; i < 10000; i += 997) {
+            QVERIFY(buf->getObj(i, o));
+            QCOMPARE(o.frame.ID, uint32_t(15000 + i));
+        }
+        QVERIFY(!buf->getObj(10000, o));
+    }
+
+    void byteEstimate_data()
+    {
+        QTest::addColumn<int>("len");
+        QTest::addColumn<int>("ext");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("standard 8") << 8 << 0 << 14;
+        QTest::newRow("extended 0") << 0 << 1 << 8;
+        QTest::newRow("extended 8") << 8 << 1 << 16;
+        QTest::newRow("standard 0") << 0 << 0 << 6;
+    }
+    void byteEstimate()
+    {
+        QFETCH(int, len);
+        QFETCH(int, ext);
+        QFETCH(int, bytes);
+        VCI_CAN_OBJ f = rx(1);
+        f.DataLen = uint8_t(len);
+        f.ExternFlag = uint8_t(ext);
+        QCOMPARE(UlBuffer::getFramesBytes(&f), bytes);
+        buf->addFrame(&f, 1, false);
+        QCOMPARE(buf->size(), bytes);
+        QCOMPARE(UlBuffer::getFramesBytes(nullptr), 0);
+    }
+
+    void hiddenSentFramesCountedNotStored()
+    {
+        buf->setHideSendFrame(true);
+        VCI_CAN_OBJ f[10];
+        for (auto &x : f)
+            x = tx(0x10);
+        QCOMPARE(buf->addFrame(f, 10, true), 0);
+        QCOMPARE(buf->count(), 0);
+        QCOMPARE(buf->frames(), 10);
+        QCOMPARE(buf->size(), 10 * 8);
+        buf->setHideSendFrame(false);
+        QCOMPARE(buf->addFrame(f, 10, true), 10);
+        QCOMPARE(buf->getFrame(0).direction, QString("Tx"));
+        QCOMPARE(buf->getFrame(0).timeStamp, QString("NULL"));
+    }
+
+    void filteredCountedNotStoredSentKept()
+    {
+        UlIdFilterMannger &flt = UlIdFilterMannger::instance(0);
+        flt.setFilterMode(UlIdFilterMannger::NotReceive);
+        flt.addNotReceive(UlIdFilter(0x200, 0x2FF));
+        buf->setChannel(0);
+        const VCI_CAN_OBJ f[3] = {rx(0x250, {1}), tx(0x250), rx(0x300, {1})};
+        QCOMPARE(buf->addFrame(f, 3, false), 2);
+        QCOMPARE(buf->frames(), 3);
+        QCOMPARE(buf->size(), 7 + 8 + 7);
+        QCOMPARE(buf->getFrame(0).length, QString("02")); // zero stamp: a sent frame, kept
+        QCOMPARE(buf->getFrame(1).id, QString("00000300 "));
+
+        // The filter of the buffer's channel applies, not channel 0's.
+        buf->setChannel(1);
+        QCOMPARE(buf->addFrame(f, 1, false), 1);
+    }
+
+    void watchChangeBits()
+    {
+        UlGlobalSet::instance().watch = true;
+        const VCI_CAN_OBJ a = rx(0x100, {1, 2}), b = rx(0x100, {1, 3}), c = rx(0x100, {1, 3});
+        buf->addFrame(&a, 1, false);
+        UlCanObjWatchStr w = buf->getWatchFrame(0);
+        QCOMPARE(w.bits.count(true), 0);
+        buf->addFrame(&b, 1, false);
+        w = buf->getWatchFrame(0);
+        QCOMPARE(buf->countW(), 1);
+        QCOMPARE(w.bits.size(), 8);
+        QVERIFY(w.bits.testBit(1));
+        QCOMPARE(w.bits.count(true), 1);
+        QCOMPARE(w.obj.data, QString("01 03 "));
+        QCOMPARE(w.obj.index, QString("0"));
+        buf->addFrame(&c, 1, false);
+        QCOMPARE(buf->getWatchFrame(0).bits.count(true), 0);
+
+        // All eight bytes compare, whatever the length says; the type flag does not.
+        VCI_CAN_OBJ d = c;
+        d.Data[7] = 9;
+        d.ExternFlag = 1;
+        buf->addFrame(&d, 1, false);
+        QCOMPARE(buf->countW(), 1);
+        QVERIFY(buf->getWatchFrame(0).bits.testBit(7));
+
+        const UlCanObjWatchStr none = buf->getWatchFrame(1);
+        QCOMPARE(none.bits.size(), 8);
+        QCOMPARE(none.bits.count(true), 0);
+        QVERIFY(none.obj.id.isEmpty());
+    }
+
+    void watchKeepsFirstAppearanceOrderAndBound()
+    {
+        UlGlobalSet::instance().watch = true;
+        QVERIFY(buf->setMaxCount(3));
+        for (uint32_t id : {0x1u, 0x2u, 0x3u, 0x2u, 0x4u, 0x1u}) {
+            const VCI_CAN_OBJ f = rx(id, {uint8_t(id)});
+            buf->addFrame(&f, 1, false);
+        }
+        // 1,2,3 then 4 evicts 1; the later 1 is new again and evicts 2.
+        QCOMPARE(buf->countW(), 3);
+        QCOMPARE(buf->getWatchFrame(0).obj.id, QString("00000003 "));
+        QCOMPARE(buf->getWatchFrame(1).obj.id, QString("00000004 "));
+        QCOMPARE(buf->getWatchFrame(2).obj.id, QString("00000001 "));
+        buf->clearW();
+        QCOMPARE(buf->countW(), 0);
+        QCOMPARE(buf->count(), 3);
+    }
+
+    void noWatchOutsideWatchMode()
+    {
+        const VCI_CAN_OBJ f = rx(1);
+        buf->addFrame(&f, 1, false);
+        QCOMPARE(buf->countW(), 0);
+    }
+
+    void setMaxCountRules()
+    {
+        UlGlobalSet::instance().watch = true;
+        const VCI_CAN_OBJ f[2] = {rx(1), rx(2)};
+        buf->addFrame(f, 2, false);
+        QVERIFY(buf->setMaxCount(30000)); // unchanged: keeps everything
+        QCOMPARE(buf->count(), 2);
+        QCOMPARE(buf->countW(), 2);
+        QCOMPARE(buf->frames(), 2);
+        QVERIFY(buf->setMaxCount(500)); // changed: empties lists and counters
+        QCOMPARE(buf->getMaxCount(), 500);
+        QCOMPARE(buf->count(), 0);
+        QCOMPARE(buf->countW(), 0);
+        QCOMPARE(buf->frames(), 0);
+        QCOMPARE(buf->size(), 0);
+        QVERIFY(!buf->setMaxCount(0)); // refused, nothing changes
+        QVERIFY(!buf->setMaxCount(-5));
+        QCOMPARE(buf->getMaxCount(), 500);
+    }
+
+    void initKeepsFrames()
+    {
+        const VCI_CAN_OBJ f[5] = {rx(1), rx(2), rx(3), rx(4), rx(5)};
+        buf->addFrame(f, 5, false);
+        QVERIFY(buf->init(30000));
+        QCOMPARE(buf->count(), 5);
+        QVERIFY(buf->init(3)); // smaller: the newest that fit stay
+        QCOMPARE(buf->getMaxCount(), 3);
+        QCOMPARE(buf->count(), 3);
+        QCOMPARE(buf->getFrame(0).id, QString("00000003 "));
+        QCOMPARE(buf->frames(), 5);
+        buf->addFrame(f, 1, false);
+        QCOMPARE(buf->getFrame(2).id, QString("00000001 "));
+        QVERIFY(!buf->init(0));
+    }
+
+    void resetAndClear()
+    {
+        UlGlobalSet::instance().watch = true;
+        const VCI_CAN_OBJ f[2] = {rx(1), rx(2)};
+        buf->addFrame(f, 2, false);
+        buf->clear();
+        QCOMPARE(buf->count(), 0);
+        QCOMPARE(buf->countW(), 2);
+        QCOMPARE(buf->frames(), 2);
+        buf->addFrame(f, 2, false);
+        buf->reset();
+        QCOMPARE(buf->count(), 0);
+        QCOMPARE(buf->countW(), 0);
+        QCOMPARE(buf->frames(), 0);
+        QCOMPARE(buf->size(), 0);
+    }
+
+    void flags()
+    {
+        QVERIFY(!buf->getLooking());
+        buf->setLooking(true);
+        QVERIFY(buf->getLooking());
+        buf->setRefreshCycle(250);
+        QCOMPARE(buf->getRefreshCycle(), 250);
+        const VCI_CAN_OBJ s = tx(1), r = rx(1);
+        QVERIFY(UlBuffer::isSendFrame(&s));
+        QVERIFY(!UlBuffer::isSendFrame(&r));
+        QVERIFY(!UlBuffer::isSendFrame(nullptr));
+        QCOMPARE(buf->addFrame(&r, 0, false), 0);
+        QCOMPARE(buf->frames(), 0);
+    }
+
+    void rendering_data()
+    {
+        QTest::addColumn<int>("len");
+        QTest::addColumn<int>("ext");
+        QTest::addColumn<int>("remote");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("length");
+        QTest::newRow("empty data") << 0 << 0 << 0 << ""
+                                    << "Data"
+                                    << "Standard"
+                                    << "00";
+        QTest::newRow("full data") << 8 << 0 << 0 << "00 11 22 33 44 55 66 77 "
+                                   << "Data"
+                                   << "Standard"
+                                   << "08";
+        QTest::newRow("extended remote") << 2 << 1 << 1 << "00 11 "
+                                         << "Remote"
+                                         << "Extend"
+                                         << "02";
+        QTest::newRow("length beyond 8") << 15 << 0 << 0 << "00 11 22 33 44 55 66 77 "
+                                         << "Data"
+                                         << "Standard"
+                                         << "0f";
+    }
+    void rendering()
+    {
+        QFETCH(int, len);
+        QFETCH(int, ext);
+        QFETCH(int, remote);
+        QFETCH(QString, data);
+        QFETCH(QString, format);
+        QFETCH(QString, type);
+        QFETCH(QString, length);
+        UlNameMapping::getSingleton()->add(0x1ABCDE, "gearbox");
+        UlCanObj o;
+        o.set(rx(0x1ABCDE, {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}, 0xBEEF), false,
+              ((13 * 60 + 5) * 60 + 9) * 1000 + 42);
+        o.frame.DataLen = uint8_t(len);
+        o.frame.ExternFlag = uint8_t(ext);
+        o.frame.RemoteFlag = uint8_t(remote);
+        const CanObjStr s = buf->analyseData(&o);
+        QCOMPARE(s.id, QString("001abcde "));
+        QCOMPARE(s.alias, QString("gearbox"));
+        QCOMPARE(s.timeStamp, QString("0xbeef"));
+        QCOMPARE(s.clockTime, QString("13:05:09:042"));
+        QCOMPARE(s.direction, QString("Rx"));
+        QCOMPARE(s.format, format);
+        QCOMPARE(s.type, type);
+        QCOMPARE(s.length, length);
+        QCOMPARE(s.data, data);
+        QVERIFY(s.index.isEmpty());
+        QVERIFY(buf->analyseData(nullptr).id.isEmpty());
+        UlNameMapping::getSingleton()->clear();
+    }
+
+    void clockTimeIsNow()
+    {
+        const VCI_CAN_OBJ f = rx(1);
+        const QTime before = QTime::currentTime();
+        buf->addFrame(&f, 1, false);
+        const QTime after = QTime::currentTime();
+        UlCanObj o;
+        QVERIFY(buf->getObj(0, o));
+        const QTime stored = QTime::fromMSecsSinceStartOfDay(o.msecs());
+        // Generous: a day boundary or a slow machine must not fail this.
+        QVERIFY2(qAbs(before.msecsTo(stored)) < 2000 || qAbs(after.msecsTo(stored)) < 2000,
+                 qPrintable(stored.toString()));
+        QVERIFY(!o.isSend());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstUlBuffer)
+#include "tst_ulbuffer.moc"
