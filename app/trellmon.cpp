@@ -44,6 +44,12 @@ Trellmon::Trellmon(QWidget *parent, Qt::WindowFlags flags)
 
     createActions();
     createMenusAndToolBar();
+    // The buttons have fixed widths; a slightly smaller text keeps the longer English
+    // captions ("Open Device") whole.
+    QFont barFont = ui->mainToolBar->font();
+    if (barFont.pointSizeF() > 8.0)
+        barFont.setPointSizeF(barFont.pointSizeF() - 1.0);
+    ui->mainToolBar->setFont(barFont);
     setToolButtonWidth(60);
 
     m_statusBar = new UiStatusBar(this);

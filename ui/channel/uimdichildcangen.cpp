@@ -57,6 +57,11 @@ UiMdiChildCanGen::UiMdiChildCanGen(QWidget *parent, int channel) : UiMdiChild(pa
     connect(this, &UiMdiChildCanGen::manualScrollSignal, m_list, &UiCanObjListWidget::onManualScroll);
     connect(this, &UiMdiChildCanGen::autoScrollSignal, m_list, &UiCanObjListWidget::onAutoScroll);
 
+    // The channel's display settings outlive its window (close and open again): show them.
+    const UlChannelOptions &options = UlGlobalSet::instance().channel[channel];
+    m_tools->showSettings(options.timeMode.load() == 1, options.numberBase.load() == 0,
+                          UlBuffer::instance(channel).getHideSendFrame());
+
     onStart();
     updateTitle();
 }
@@ -110,7 +115,10 @@ void UiMdiChildCanGen::stopReceiving()
 {
     // Waits for a receive cycle in progress, so that no VCI call of this channel is
     // still running when the channel is reset or the device closed.
-    m_readThread->stopAndWait();
+    // A stop that lands before the thread has begun its loop can be overtaken by the
+    // thread's own start-up, so ask again until it has ended.
+    while (!m_readThread->stopAndWait(200)) {
+    }
 }
 
 void UiMdiChildCanGen::onStop()

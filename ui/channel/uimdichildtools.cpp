@@ -92,6 +92,13 @@ void UiMdiChildTools::setChannelRunning(bool running)
     m_actStop->setEnabled(running);
 }
 
+void UiMdiChildTools::showSettings(bool comparativeTime, bool decimal, bool hideSendFrames)
+{
+    (comparativeTime ? m_actComparativeTime : m_actClockTime)->setChecked(true);
+    (decimal ? m_actDec : m_actHex)->setChecked(true);
+    (hideSendFrames ? m_actHideSendFrame : m_actShowSendFrame)->setChecked(true);
+}
+
 void UiMdiChildTools::popupMenu(QAction *action, QMenu *menu)
 {
     QWidget *button = widgetForAction(action);

@@ -17,6 +17,8 @@ public:
     explicit UiMdiChildTools(QWidget *parent = nullptr);
 
     void setChannelRunning(bool running);
+    // Puts the check marks where the channel's current display settings are.
+    void showSettings(bool comparativeTime, bool decimal, bool hideSendFrames);
 
 signals:
     void channelStartSignal();

@@ -1,0 +1,246 @@
+// The channel window on an emulated two-channel adapter: start and stop, counters,
+// display settings, clearing and destruction.
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QSplitter>
+
+#include "channel/uimdichildcangen.h"
+#include "channel/uimdichildtools.h"
+#include "devcan.h"
+#include "framelist/uicanobjlistwidget.h"
+#include "hostlinksim/simulator.h"
+#include "testsupport.h"
+#include "ulbuffer.h"
+#include "ulglobalset.h"
+
+using hostlinksim::Adapter;
+using hostlinksim::AdapterConfig;
+using hostlinksim::BusFrame;
+using hostlinksim::Simulator;
+
+class TestChannelWindow : public QObject
+{
+    Q_OBJECT
+
+    Simulator *sim = nullptr;
+    Adapter *adapter = nullptr;
+
+    static QAction *tool(UiMdiChildCanGen &w, const char *name)
+    {
+        return w.tools()->findChild<QAction *>(QLatin1String(name));
+    }
+    void send(int channel, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            BusFrame f;
+            f.id = uint32_t(0x100 + i);
+            f.dataLen = 1;
+            adapter->busFrame(channel, f);
+        }
+    }
+
+private slots:
+    void init()
+    {
+        sim = new Simulator;
+        AdapterConfig config;
+        config.hardwareType = "HOSTLINK-2I";
+        adapter = &sim->plug(config);
+        DevCan &dev = DevCan::instance();
+        QCOMPARE(dev.openDevice(VCI_DEV_USB2, 0, 0), 1ul);
+        VCI_INIT_CONFIG init{};
+        init.MaskCode = 0xFFFFFFFF;
+        init.Filter = 1;
+        init.BTR0 = 0x00;
+        init.BTR1 = 0x1C;
+        QCOMPARE(dev.initCAN(0, &init), 1ul);
+        QCOMPARE(dev.initCAN(1, &init), 1ul);
+        for (int ch = 0; ch < 2; ++ch)
+            UlBuffer::instance(ch).reset();
+    }
+
+    void cleanup()
+    {
+        DevCan::instance().closeDevice();
+        delete sim;
+        sim = nullptr;
+        UlGlobalSet::instance().channel[0].numberBase = 1;
+        UlGlobalSet::instance().channel[0].timeMode = 2;
+    }
+
+    void startsAtOnceAndShowsItsTitle()
+    {
+        UiMdiChildCanGen window(nullptr, 1);
+        QCOMPARE(window.windowTitle(), QStringLiteral("HOSTLINK-2I Device:0 Channel 1"));
+        QCOMPARE(window.channel(), 1);
+        QVERIFY(adapter->channelState(1).started);
+        QVERIFY(!tool(window, "actStart")->isEnabled());
+        QVERIFY(tool(window, "actStop")->isEnabled());
+        QCOMPARE(window.usedTime(), -1.0);
+        QCOMPARE(window.minimumSize(), QSize(400, 300));
+        // The splitter holds the frame table; the send area goes below it.
+        QCOMPARE(window.splitter()->widget(0), window.frameTable());
+        window.show();
+        window.resize(640, 480);
+        QTRY_COMPARE(window.findChild<QWidget *>(QStringLiteral("innerWidget"))->size(), QSize(640, 480));
+    }
+
+    void stopThenStartRestartsReception()
+    {
+        UiMdiChildCanGen window(nullptr, 0);
+        send(0, 3);
+        QTRY_COMPARE(window.recvFrames(), 3ul);
+
+        tool(window, "actStop")->trigger();
+        QVERIFY(!adapter->channelState(0).started);
+        QVERIFY(tool(window, "actStart")->isEnabled());
+        QVERIFY(!tool(window, "actStop")->isEnabled());
+        send(0, 2);
+        QTest::qWait(200);
+        QCOMPARE(window.recvFrames(), 3ul);
+
+        tool(window, "actStart")->trigger();
+        QVERIFY(adapter->channelState(0).started);
+        send(0, 4);
+        QTRY_COMPARE(window.recvFrames(), 7ul);
+        QTest::qWait(100);
+        QCOMPARE(window.recvFrames(), 7ul); // each frame counted once: one receive thread
+        QCOMPARE(UlBuffer::instance(0).count(), 7);
+    }
+
+    void stopUnderLoadLeavesNoReceiveCycleRunning()
+    {
+        adapter->setProfile(hostlinksim::Profile::Flood);
+        UiMdiChildCanGen window(nullptr, 0);
+        QTRY_VERIFY(window.recvFrames() > 1000);
+        window.onStop();
+        const ulong atStop = window.recvFrames();
+        QCoreApplication::processEvents();
+        const ulong delivered = window.recvFrames();
+        QTest::qWait(200);
+        QCOMPARE(window.recvFrames(), delivered);
+        QVERIFY(delivered >= atStop);
+        QVERIFY(!DevCan::instance().isStarted(0));
+    }
+
+    void failedStartIsReported()
+    {
+        adapter->withholdAnswer(0x0E, true);
+        MessageLog log;
+        UiMdiChildCanGen window(nullptr, 0);
+        QCOMPARE(log.texts(), QStringList{QStringLiteral("Start device failed.")});
+        QCOMPARE(log.entries.first().title, QStringLiteral("Error"));
+        QCOMPARE(log.entries.first().icon, QMessageBox::Critical);
+        QVERIFY(tool(window, "actStart")->isEnabled());
+        QVERIFY(!tool(window, "actStop")->isEnabled());
+    }
+
+    void countersAndClear()
+    {
+        UiMdiChildCanGen window(nullptr, 0);
+        QSignalSpy recv(&window, &UiMdiChildCanGen::recvNumSignal);
+        QSignalSpy sent(&window, &UiMdiChildCanGen::sendNumSignal);
+        QSignalSpy used(&window, &UiMdiChildCanGen::usedTimeSignal);
+        QSignalSpy cleared(&window, &UiMdiChildCanGen::clearSignal);
+        window.incRecvNum(4);
+        window.incRecvNum(6);
+        QCOMPARE(recv.last().first().value<ulong>(), 10ul);
+        window.incSendNum(2);
+        QCOMPARE(sent.last().first().value<ulong>(), 2ul);
+        window.onInitUsedTime();
+        QCOMPARE(window.usedTime(), 0.0);
+        QCOMPARE(used.count(), 0);
+        window.incUsedTime(1.25);
+        QCOMPARE(used.last().first().toDouble(), 1.25);
+
+        // clsNum: counters only, no signal, frames kept.
+        send(0, 2);
+        QTRY_COMPARE(UlBuffer::instance(0).count(), 2);
+        window.clsNum();
+        QCOMPARE(window.sendFrames(), 0ul);
+        QCOMPARE(window.usedTime(), -1.0);
+        QCOMPARE(UlBuffer::instance(0).count(), 2);
+        QCOMPARE(cleared.count(), 0);
+
+        // The tool bar's Clear empties the buffer as well.
+        window.incSendNum(5);
+        tool(window, "actClear")->trigger();
+        QCOMPARE(cleared.count(), 1);
+        QCOMPARE(window.sendFrames(), 0ul);
+        QCOMPARE(window.recvFrames(), 0ul);
+        QCOMPARE(UlBuffer::instance(0).count(), 0);
+    }
+
+    void displaySettings()
+    {
+        UiMdiChildCanGen window(nullptr, 0);
+        auto headerText = [&](int c) { return window.frameTable()->horizontalHeaderItem(c)->text(); };
+        QVERIFY(tool(window, "actHex")->isChecked());
+        QVERIFY(tool(window, "actClockTime")->isChecked());
+        QVERIFY(tool(window, "actShowSendFrame")->isChecked());
+
+        tool(window, "actDec")->trigger();
+        QCOMPARE(UlGlobalSet::instance().channel[0].numberBase.load(), 0);
+        QCOMPARE(headerText(8), QStringLiteral("Data(DEC)"));
+        tool(window, "actHex")->trigger();
+        QCOMPARE(headerText(8), QStringLiteral("Data(HEX)"));
+
+        tool(window, "actComparativeTime")->trigger();
+        QCOMPARE(UlGlobalSet::instance().channel[0].timeMode.load(), 1);
+        tool(window, "actClockTime")->trigger();
+        QCOMPARE(UlGlobalSet::instance().channel[0].timeMode.load(), 2);
+
+        tool(window, "actHideSendFrame")->trigger();
+        QVERIFY(UlBuffer::instance(0).getHideSendFrame());
+        tool(window, "actShowSendFrame")->trigger();
+        QVERIFY(!UlBuffer::instance(0).getHideSendFrame());
+
+        window.setRefreshCycle(120);
+        QCOMPARE(window.frameTable()->refreshCycle(), 120);
+
+        // The main window's commands reach the table.
+        emit window.manualScrollSignal();
+        QVERIFY(!window.frameTable()->autoScroll());
+        emit window.autoScrollSignal();
+        QVERIFY(window.frameTable()->autoScroll());
+        UlGlobalSet::instance().idFormat = UlGlobalSet::IdAlignLeft;
+        emit window.idFormatChangedSignal();
+        QCOMPARE(headerText(4), QStringLiteral("Id(Align Left)"));
+        UlGlobalSet::instance().idFormat = UlGlobalSet::IdAlignRight;
+        emit window.idFormatChangedSignal();
+
+        // A new window of the channel shows the settings the channel has now.
+        tool(window, "actDec")->trigger();
+        tool(window, "actComparativeTime")->trigger();
+        tool(window, "actHideSendFrame")->trigger();
+        UiMdiChildCanGen next(nullptr, 0);
+        QVERIFY(tool(next, "actDec")->isChecked());
+        QVERIFY(tool(next, "actComparativeTime")->isChecked());
+        QVERIFY(tool(next, "actHideSendFrame")->isChecked());
+        QCOMPARE(next.frameTable()->horizontalHeaderItem(8)->text(), QStringLiteral("Data(DEC)"));
+        tool(next, "actShowSendFrame")->trigger();
+    }
+
+    void closingStopsTheChannelAndResetsItsBuffer()
+    {
+        auto *window = new UiMdiChildCanGen(nullptr, 1);
+        auto *other = new UiMdiChildCanGen(nullptr, 0);
+        send(1, 3);
+        QTRY_COMPARE(UlBuffer::instance(1).count(), 3);
+        QSignalSpy closed(window, &UiMdiChildCanGen::closeSignal);
+        window->close();
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(closed.first().first().toInt(), 1);
+        QVERIFY(!adapter->channelState(1).started);
+        QVERIFY(adapter->channelState(0).started);
+        delete window;
+        QCOMPARE(UlBuffer::instance(1).count(), 0);
+        QVERIFY(DevCan::instance().isOpen());
+        send(0, 1);
+        QTRY_COMPARE(other->recvFrames(), 1ul);
+        delete other;
+    }
+};
+
+TRELLMON_TEST_MAIN(TestChannelWindow)
+#include "tst_uimdichildcangen.moc"
