@@ -8,10 +8,15 @@
 #include <QMdiSubWindow>
 #include <QToolBar>
 
+#include "about/uiaboutdlg.h"
+#include "busstatus/uibusstatus.h"
 #include "channel/uimdichildcangen.h"
 #include "common/uimessagebox.h"
 #include "devcan.h"
 #include "opendevice/uiopendevice.h"
+#include "settings/uibuffersetting.h"
+#include "settings/uiidformatsetting.h"
+#include "settings/uinamesetting.h"
 #include "ui_trellmon.h"
 #include "uimdiarea.h"
 #include "uistatusbar.h"
@@ -339,27 +344,35 @@ void Trellmon::notAvailable()
 
 void Trellmon::devBufferSetting()
 {
-    notAvailable();
+    UiBufferSetting dialog(this);
+    if (dialog.exec() == QDialog::Accepted && DevCan::instance().isOpen()) {
+        for (QMdiSubWindow *sub : m_mdiArea->subWindowList())
+            if (auto *child = qobject_cast<UiMdiChildCanGen *>(sub->widget()))
+                child->setRefreshCycle(UlBuffer::instance(0).getRefreshCycle());
+    }
 }
 
 void Trellmon::devIdFormatSetting()
 {
-    notAvailable();
+    UiIdFormatSetting dialog(this);
+    if (dialog.exec() == QDialog::Accepted) emit idFormatChanged();
 }
 
 void Trellmon::aboutHelp()
 {
-    notAvailable();
+    UiAboutDlg dialog(this);
+    dialog.exec();
 }
 
 void Trellmon::toolBusStatus()
 {
-    notAvailable();
+    UiBusStatus::showBusStatus();
 }
 
 void Trellmon::toolNameSetting()
 {
-    notAvailable();
+    UiNameSetting dialog(this);
+    dialog.exec();
 }
 
 // ---- device open flow ----
@@ -480,6 +493,7 @@ void Trellmon::onWatch()
 
 void Trellmon::closeEvent(QCloseEvent *event)
 {
+    UiBusStatus::closeBusStatus();
     closeDevice();
     QMainWindow::closeEvent(event);
 }

@@ -8,6 +8,8 @@
 #include "common/uimessagebox.h"
 #include "devcan.h"
 #include "framelist/uicanobjlistwidget.h"
+#include "idfilter/uiidfiltersetting.h"
+#include "savecsv/uisaveprogressdlg.h"
 #include "sendtab/uitabsend.h"
 #include "uimdichildtools.h"
 #include "ulbuffer.h"
@@ -151,12 +153,13 @@ void UiMdiChildCanGen::onClear()
 
 void UiMdiChildCanGen::onSave()
 {
-    UiMessageBox::information(this, tr("Save"), tr("This function is not available yet."), tr("Ok"));
+    UiSaveProgressDlg::saveChannel(this, m_channel);
 }
 
 void UiMdiChildCanGen::onFilter()
 {
-    UiMessageBox::information(this, tr("Filter"), tr("This function is not available yet."), tr("Ok"));
+    UiIdFilterSetting dialog(this, m_channel);
+    dialog.exec();
 }
 
 void UiMdiChildCanGen::onHideSendFrame()

@@ -1,0 +1,281 @@
+// Bus status: load and rate arithmetic from the buffers' counters, the lamps, and the one
+// window that keeps its values between showings.
+
+#include "busstatus/ucbusstatusled.h"
+#include "busstatus/uibusstatus.h"
+#include "devcan.h"
+#ifdef TRELLMON_HAVE_SIM
+#include "hostlinksim/simulator.h"
+#endif
+#include "ulbuffer.h"
+
+#include "testsupport.h"
+#include "trellmon.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QtTest>
+
+namespace {
+void addFrames(int channel, int n, int dataLen, bool extended)
+{
+    QVector<VCI_CAN_OBJ> frames(n);
+    for (VCI_CAN_OBJ &f : frames) {
+        f = VCI_CAN_OBJ{};
+        f.ID = 0x10;
+        f.TimeStamp = 1;
+        f.DataLen = static_cast<uint8_t>(dataLen);
+        f.ExternFlag = extended ? 1 : 0;
+    }
+    UlBuffer::instance(channel).addFrame(frames.data(), n, false);
+}
+
+QColor centre(QWidget *w)
+{
+    return w->grab().toImage().pixelColor(8, 8);
+}
+} // namespace
+
+class TestUiBusStatus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void busLoad_data();
+    void busLoad();
+    void frameRate_data();
+    void frameRate();
+    void lampColours();
+    void windowShowsCountersAndCarriesThemOn();
+    void resetBufferShowsNoRateAndKeepsTheLoad();
+    void loadAndLampsOnTheEmulatedAdapter();
+
+    void mainWindowOpensAndClosesIt();
+
+private:
+    QProgressBar *bar(const char *name) { return UiBusStatus::existing()->findChild<QProgressBar *>(name); }
+    QLabel *label(const char *name) { return UiBusStatus::existing()->findChild<QLabel *>(name); }
+};
+
+void TestUiBusStatus::initTestCase()
+{
+    QVERIFY(!QImage(":/Resources/green.png").isNull());
+}
+
+void TestUiBusStatus::init()
+{
+    for (int c = 0; c < 2; ++c)
+        UlBuffer::instance(c).reset();
+    UlBuffer::instance(0).setLooking(false);
+}
+
+void TestUiBusStatus::cleanup()
+{
+    UiBusStatus::destroyInstance();
+}
+
+void TestUiBusStatus::busLoad_data()
+{
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("maxRate");
+    QTest::addColumn<int>("load");
+
+    // 500 kbit/s carries at most 62,500 bytes a second.
+    QTest::newRow("half") << 0 << 31250 << 62500 << 50;
+    QTest::newRow("above the maximum") << 0 << 70000 << 62500 << 100;
+    QTest::newRow("since the last update") << 100000 << 131250 << 62500 << 50;
+    QTest::newRow("rounded down") << 0 << 624 << 62500 << 0;
+    QTest::newRow("never initialised channel") << 0 << 14 << 1 << 100;
+    QTest::newRow("no traffic") << 500 << 500 << 62500 << 0;
+    QTest::newRow("counter reset") << 5000 << 0 << 62500 << -1;
+    QTest::newRow("large counts do not overflow") << 0 << 2000000000 << 1000000 << 100;
+}
+
+void TestUiBusStatus::busLoad()
+{
+    QFETCH(int, last);
+    QFETCH(int, bytes);
+    QFETCH(int, maxRate);
+    QFETCH(int, load);
+    QCOMPARE(UiBusStatus::busLoad(bytes, last, maxRate), load);
+    QCOMPARE(last, bytes);
+}
+
+void TestUiBusStatus::frameRate_data()
+{
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("lastAfter");
+
+    QTest::newRow("steady") << 1000 << 1800 << 800 << 1800;
+    QTest::newRow("idle") << 1000 << 1000 << 0 << 1000;
+    QTest::newRow("reset, no traffic since") << 1000 << 0 << 0 << 0;
+    QTest::newRow("reset, some traffic since") << 1000 << 20 << 0 << 20;
+}
+
+void TestUiBusStatus::frameRate()
+{
+    QFETCH(int, last);
+    QFETCH(int, frames);
+    QFETCH(int, rate);
+    QFETCH(int, lastAfter);
+    QCOMPARE(UiBusStatus::frameRate(frames, last), rate);
+    QCOMPARE(last, lastAfter);
+}
+
+void TestUiBusStatus::lampColours()
+{
+    UcBusStatusLed led;
+    led.resize(16, 16);
+    led.setEnabled(true);
+    const QColor on = centre(&led);
+    QVERIFY2(on.green() > on.red(), qPrintable(on.name()));
+    led.setEnabled(false);
+    const QColor off = centre(&led);
+    QVERIFY2(off.red() > off.green(), qPrintable(off.name()));
+}
+
+void TestUiBusStatus::windowShowsCountersAndCarriesThemOn()
+{
+    QVERIFY(!UiBusStatus::existing());
+    UiBusStatus::showBusStatus();
+    UiBusStatus *dlg = UiBusStatus::existing();
+    QVERIFY(dlg);
+    QVERIFY(dlg->isVisible());
+    QVERIFY(!dlg->isModal());
+    QVERIFY(dlg->windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(dlg->windowTitle(), QStringLiteral("BusStatus"));
+    QVERIFY(dlg->timer()->isActive());
+    QCOMPARE(dlg->timer()->interval(), 1000);
+    QVERIFY(UlBuffer::instance(0).getLooking());
+
+    // No device: both channels stopped, both lamps red; the byte rate ceiling stays 1.
+    QCOMPARE(DevCan::instance().maxBaudrate(0), 1);
+    QVERIFY(!dlg->findChild<UcBusStatusLed *>("m_led0")->isEnabled());
+    QVERIFY(!dlg->findChild<UcBusStatusLed *>("m_led1")->isEnabled());
+    QCOMPARE(bar("m_Busload0")->value(), 0);
+
+    addFrames(0, 10, 8, false); // 10 x 14 bytes
+    addFrames(1, 3, 0, true);   // 3 x 8 bytes
+    dlg->updateValues();
+    QCOMPARE(label("m_nFlow0")->text(), QStringLiteral("10"));
+    QCOMPARE(label("m_nFlow1")->text(), QStringLiteral("3"));
+    QCOMPARE(bar("m_Busload0")->value(), 100);
+    QCOMPARE(bar("m_Busload1")->value(), 100);
+
+    // While shown, the action does nothing; closing stops the timer and the looking.
+    UiBusStatus::showBusStatus();
+    QCOMPARE(UiBusStatus::existing(), dlg);
+    dlg->close();
+    QVERIFY(!dlg->isVisible());
+    QVERIFY(!dlg->timer()->isActive());
+    QVERIFY(!UlBuffer::instance(0).getLooking());
+
+    // Shown again: the same window with its values, counting on from its baselines.
+    addFrames(0, 4, 0, false);
+    UiBusStatus::showBusStatus();
+    QCOMPARE(UiBusStatus::existing(), dlg);
+    QVERIFY(dlg->isVisible());
+    QVERIFY(dlg->timer()->isActive());
+    QCOMPARE(label("m_nFlow0")->text(), QStringLiteral("10"));
+    dlg->updateValues();
+    QCOMPARE(label("m_nFlow0")->text(), QStringLiteral("4"));
+    QCOMPARE(label("m_nFlow1")->text(), QStringLiteral("0"));
+
+    // Escape hides it like the close button.
+    QTest::keyClick(dlg, Qt::Key_Escape);
+    QVERIFY(!dlg->isVisible());
+    QVERIFY(!dlg->timer()->isActive());
+    QVERIFY(!UlBuffer::instance(0).getLooking());
+
+    // The main window closing closes it.
+    UiBusStatus::showBusStatus();
+    QVERIFY(dlg->isVisible());
+    UiBusStatus::closeBusStatus();
+    QVERIFY(!dlg->isVisible());
+    QVERIFY(!dlg->timer()->isActive());
+}
+
+void TestUiBusStatus::resetBufferShowsNoRateAndKeepsTheLoad()
+{
+    UiBusStatus::showBusStatus();
+    UiBusStatus *dlg = UiBusStatus::existing();
+    addFrames(0, 5, 8, false);
+    dlg->updateValues();
+    QCOMPARE(bar("m_Busload0")->value(), 100);
+    QCOMPARE(label("m_nFlow0")->text(), QStringLiteral("5"));
+
+    UlBuffer::instance(0).reset();
+    dlg->updateValues();
+    QCOMPARE(label("m_nFlow0")->text(), QStringLiteral("0"));
+    QCOMPARE(bar("m_Busload0")->value(), 100);
+}
+
+void TestUiBusStatus::loadAndLampsOnTheEmulatedAdapter()
+{
+#ifndef TRELLMON_HAVE_SIM
+    QSKIP("built without the adapter emulator");
+#else
+    hostlinksim::Simulator sim;
+    hostlinksim::AdapterConfig config;
+    config.channelCount = 2;
+    sim.plug(config);
+    DevCan &dev = DevCan::instance();
+    QCOMPARE(dev.openDevice(4, 0, 0), 1ul);
+    // Channel 0 at 500 kbit/s: at most 62,500 bytes a second. Channel 1 stays uninitialised.
+    VCI_INIT_CONFIG init{};
+    init.MaskCode = 0xFFFFFFFF;
+    init.Filter = 1;
+    init.BTR0 = 0x00;
+    init.BTR1 = 0x1C;
+    QCOMPARE(dev.initCAN(0, &init), 1ul);
+    QCOMPARE(dev.maxBaudrate(0), 62500);
+
+    UiBusStatus::showBusStatus();
+    UiBusStatus *dlg = UiBusStatus::existing();
+    auto *led0 = dlg->findChild<UcBusStatusLed *>("m_led0");
+    QVERIFY(!led0->isEnabled());
+
+    QCOMPARE(dev.StartCAN(0), 1ul);
+    QVERIFY(!led0->isEnabled());  // until the next update
+    addFrames(0, 3125, 4, false); // 3,125 x 10 bytes
+    dlg->updateValues();
+    QVERIFY(led0->isEnabled());
+    QVERIFY(!dlg->findChild<UcBusStatusLed *>("m_led1")->isEnabled());
+    QCOMPARE(bar("m_Busload0")->value(), 50);
+    QCOMPARE(label("m_nFlow0")->text(), QStringLiteral("3125"));
+
+    addFrames(0, 7000, 4, false); // 70,000 bytes
+    dlg->updateValues();
+    QCOMPARE(bar("m_Busload0")->value(), 100);
+
+    QCOMPARE(dev.ResetCAN(0), 1ul);
+    dlg->updateValues();
+    QVERIFY(!led0->isEnabled());
+    QCOMPARE(bar("m_Busload0")->value(), 0);
+    dev.closeDevice();
+#endif
+}
+
+void TestUiBusStatus::mainWindowOpensAndClosesIt()
+{
+    Trellmon window;
+    window.show();
+    window.toolBusStatus();
+    UiBusStatus *dlg = UiBusStatus::existing();
+    QVERIFY(dlg && dlg->isVisible());
+    // The main window stays usable beside it.
+    QVERIFY(!QApplication::activeModalWidget());
+    window.close();
+    QVERIFY(!dlg->isVisible());
+    QVERIFY(!dlg->timer()->isActive());
+    QVERIFY(!UlBuffer::instance(0).getLooking());
+}
+
+TRELLMON_TEST_MAIN(TestUiBusStatus)
+#include "tst_uibusstatus.moc"

@@ -1,0 +1,33 @@
+#include "ucnamesettingdelegate.h"
+
+#include <QLineEdit>
+
+UcNameSettingDelegate::UcNameSettingDelegate(QObject *parent) : QItemDelegate(parent) {}
+
+QWidget *UcNameSettingDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                             const QModelIndex &index) const
+{
+    Q_UNUSED(option);
+    Q_UNUSED(index);
+    auto *edit = new QLineEdit(parent);
+    edit->setMaxLength(kMaxLength);
+    return edit;
+}
+
+void UcNameSettingDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    static_cast<QLineEdit *>(editor)->setText(index.model()->data(index, Qt::EditRole).toString());
+}
+
+void UcNameSettingDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                         const QModelIndex &index) const
+{
+    model->setData(index, static_cast<QLineEdit *>(editor)->text(), Qt::EditRole);
+}
+
+void UcNameSettingDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                                 const QModelIndex &index) const
+{
+    Q_UNUSED(index);
+    editor->setGeometry(option.rect);
+}

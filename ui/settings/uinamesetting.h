@@ -1,0 +1,33 @@
+#ifndef UINAMESETTING_H
+#define UINAMESETTING_H
+
+#include <QDialog>
+
+namespace Ui {
+class UiNameSetting;
+}
+
+// The table of names for identifiers; Ok replaces the whole name table with its rows.
+class UiNameSetting : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit UiNameSetting(QWidget *parent = nullptr);
+    ~UiNameSetting() override;
+
+public slots:
+    void OnAdd();
+    void OnDelete();
+    void accept() override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void setHeader();
+    void appendRow(const QString &id, const QString &name);
+
+    Ui::UiNameSetting *ui;
+};
+
+#endif
