@@ -337,11 +337,6 @@ void Trellmon::onSubClosed(int) {}
 void Trellmon::fileCnfImport() {}
 void Trellmon::fileCnfExport() {}
 
-void Trellmon::notAvailable()
-{
-    UiMessageBox::information(this, tr("Information"), tr("This function is not available yet."), tr("Ok"));
-}
-
 void Trellmon::devBufferSetting()
 {
     UiBufferSetting dialog(this);

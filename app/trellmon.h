@@ -67,7 +67,6 @@ private:
     void createChannelWindows();
     void updateActions();
     void connectStatusBar(UiMdiChildCanGen *child, bool on);
-    void notAvailable();
 
     Ui::TrellmonClass *ui;
     UiMdiArea *m_mdiArea = nullptr;

@@ -156,14 +156,6 @@
         <translation>导出配置</translation>
     </message>
     <message>
-        <source>Information</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>This function is not available yet.</source>
-        <translation>此功能尚未提供。</translation>
-    </message>
-    <message>
         <source>Ok</source>
         <translation>确定</translation>
     </message>
@@ -404,18 +396,6 @@
     <message>
         <source>Start device failed.</source>
         <translation>启动设备失败。</translation>
-    </message>
-    <message>
-        <source>Save</source>
-        <translation>保存</translation>
-    </message>
-    <message>
-        <source>This function is not available yet.</source>
-        <translation>此功能尚未提供。</translation>
-    </message>
-    <message>
-        <source>Filter</source>
-        <translation>过滤</translation>
     </message>
     <message>
         <source>Send failed.</source>
