@@ -1,0 +1,121 @@
+// Per-device state of hostlink and the operations on it. One Device per index 0..7, built
+// when the module loads and destroyed when it unloads.
+//
+// Locks, in the only orders they are ever taken:
+//   receiveLock -> a queue's own lock        (receive thread, Receive, ClearBuffer, markers)
+//   commandLock -> answerBufferLock          (commands; the answer thread takes only the latter)
+// The command lock is never held together with the receive lock.
+#ifndef HOSTLINK_DEVICE_H
+#define HOSTLINK_DEVICE_H
+
+#include "framequeue.h"
+#include "platform.h"
+#include "vci.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace hostlink {
+
+inline constexpr uint32_t kDeviceCount = 8;
+inline constexpr uint32_t kChannelCount = 2;
+inline constexpr std::size_t kMarkerLimit = 1000;
+inline constexpr int kAnswerSlots = 20;
+inline constexpr std::size_t kAnswerSize = 16;
+inline constexpr std::size_t kRecordSize = 19;
+inline constexpr std::size_t kRecordsPerTransfer = 64;
+
+struct ChannelState
+{
+    FrameQueue receive;               // unbounded
+    FrameQueue markers{kMarkerLimit}; // oldest dropped beyond the limit
+    std::atomic<uint32_t> error{0};
+};
+
+class Device
+{
+public:
+    explicit Device(int index);
+    ~Device();
+    Device(const Device &) = delete;
+    Device &operator=(const Device &) = delete;
+
+    // Connection (GUI thread).
+    uint32_t open();
+    uint32_t close(uint32_t devType);
+
+    // Commands to the adapter.
+    uint32_t initCan(uint32_t ch, const VCI_INIT_CONFIG &cfg);
+    uint32_t startCan(uint32_t ch);
+    uint32_t resetCan(uint32_t ch);
+    uint32_t readBoardInfo(VCI_BOARD_INFO &info);
+    uint32_t readCanStatus(uint32_t ch, VCI_CAN_STATUS &status);
+    uint32_t getReference(uint32_t ch, uint32_t refType, uint8_t *data);
+    uint32_t setReference(uint32_t ch, uint32_t refType, const uint8_t *data);
+    uint32_t transmit(uint32_t ch, const VCI_CAN_OBJ *frames, uint32_t count);
+
+    // Received frames.
+    uint32_t receive(uint32_t ch, VCI_CAN_OBJ *out, uint32_t capacity, int32_t waitMs);
+    uint32_t receiveNum(uint32_t ch);
+    uint32_t clearBuffer(uint32_t ch);
+
+    // Reads and clears an error word; ch kChannelCount or above means the device's own word.
+    uint32_t readErrInfo(uint32_t ch, VCI_ERR_INFO &info);
+
+    // Module unload: stop the threads of a device still open, release everything.
+    void shutdownForUnload();
+
+private:
+    // Answer routing, used by the answer thread.
+    void answerThread(os::Pipe pipe0);
+    void receiveThread(os::Pipe pipe2, std::array<os::Pipe, 4> all);
+    void routeAnswer(const uint8_t *packet, long size);
+    void processRecords(const uint8_t *data, std::size_t size);
+
+    // Writes one command and waits for its answer slot. Command lock held by the caller.
+    // answer receives the packet for copied slots (may be null). Returns false on a failed
+    // write or a missing answer, without touching an error word.
+    bool command(const uint8_t *bytes, std::size_t size, int slot, uint8_t *answer);
+    bool registerRead(uint32_t ch, uint8_t address, uint8_t &value);
+    uint32_t readBoardInfoLocked(VCI_BOARD_INFO &info);
+    uint32_t statusQuery(uint32_t ch, uint8_t &first, uint32_t &percent);
+    uint32_t blockRead(uint32_t ch, uint8_t *data);
+    uint32_t blockWrite(uint32_t ch, const uint8_t *data);
+
+    // Stops both threads and releases the pipes (threads woken, joined within their limits).
+    void stopThreads();
+    void setError(uint32_t ch, uint32_t code);
+
+    const int index_;
+    std::atomic<bool> open_{false};       // between a successful open and the close
+    std::atomic<bool> running_{false};    // open and the adapter still there
+    std::atomic<bool> threadsRun_{false}; // the two threads loop while set
+    os::IndexLock indexLock_ = os::kNoLock;
+
+    std::mutex commandLock_;
+    std::array<os::Pipe, 4> pipes_{os::kNoPipe, os::kNoPipe, os::kNoPipe, os::kNoPipe};
+    VCI_BOARD_INFO board_{}; // cached; its FirmwareVersion picks the transmit method
+
+    std::mutex answerBufferLock_; // the answer thread fills, the woken command reads
+    uint8_t answer_[kAnswerSize]{};
+    uint8_t ack_[kChannelCount][kAnswerSize]{};
+    std::array<std::unique_ptr<os::Event>, kAnswerSlots> slots_;
+
+    std::thread receiveThread_, answerThread_;
+    os::Event receiveDone_{true}, answerDone_{true};
+
+    std::mutex receiveLock_;
+    ChannelState channels_[kChannelCount];
+    std::atomic<uint32_t> deviceError_{0};
+};
+
+// The device of an index, or null above 7.
+Device *device(uint32_t index);
+
+} // namespace hostlink
+
+#endif
