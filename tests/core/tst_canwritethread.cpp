@@ -159,6 +159,24 @@ private slots:
         QCOMPARE(e.ErrCode, 0u); // the thread read and so cleared the error
     }
 
+    void partialTransmitIsNotAFailure()
+    {
+        // The adapter takes one frame of the first packet: the transmit reports 1 of 5.
+        m_sim->adapter().setAckLimit(1);
+        CanWriteThread w(0);
+        QSignalSpy used(&w, &CanWriteThread::usedTimeSignal);
+        QSignalSpy error(&w, &CanWriteThread::errorSignal);
+        w.start();
+        UlPipe::instance(0).push(entryOf(5));
+        QTRY_COMPARE_WITH_TIMEOUT(used.count(), 1, 10000);
+        QTest::qWait(50);
+        m_sim->adapter().setAckLimit(-1);
+        QVERIFY(framesTransmitted() < 5); // the device stopped after the short acknowledgement
+        QCOMPARE(error.count(), 0);
+        QVERIFY(w.isRunning());
+        QVERIFY(w.stopAndWait(5000));
+    }
+
     void stopLeavesEntriesQueued()
     {
         CanWriteThread w(0);
