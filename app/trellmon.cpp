@@ -42,8 +42,7 @@ Trellmon::Trellmon(QWidget *parent, Qt::WindowFlags flags)
     // The buttons have fixed widths; a slightly smaller text keeps the longer English
     // captions ("Open Device") whole.
     QFont barFont = ui->mainToolBar->font();
-    if (barFont.pointSizeF() > 8.0)
-        barFont.setPointSizeF(barFont.pointSizeF() - 1.0);
+    if (barFont.pointSizeF() > 8.0) barFont.setPointSizeF(barFont.pointSizeF() - 1.0);
     ui->mainToolBar->setFont(barFont);
     setToolButtonWidth(60);
 
@@ -443,14 +442,13 @@ void Trellmon::onSubWindowActivated(QMdiSubWindow *sub)
 
 void Trellmon::closeDevice()
 {
+    // The windows go at once, not later: their clean-up (the channel's device queue and
+    // buffer) belongs to this device, not to one opened after it.
     const QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (QMdiSubWindow *sub : subs) {
-        if (auto *child = qobject_cast<UiMdiChildCanGen *>(sub->widget())) {
-            child->onStop();
-            child->deleteLater();
-        }
+        if (auto *child = qobject_cast<UiMdiChildCanGen *>(sub->widget())) child->onStop();
         m_mdiArea->removeSubWindow(sub);
-        sub->deleteLater();
+        delete sub;
     }
     m_curChild = nullptr;
     DevCan::instance().closeDevice();

@@ -233,6 +233,12 @@ private slots:
         QCOMPARE(child(0)->recvFrames(), 0ul);
         QCOMPARE(status("statusBarRecvFrames"), QStringLiteral("0"));
 
+        // Channel windows retranslate their titles.
+        action("actLanguage_en")->trigger();
+        QTRY_COMPARE(child(1)->windowTitle(), QStringLiteral("HOSTLINK-2I Device:0 Channel 1"));
+        action("actLanguage_zh")->trigger();
+        QTRY_COMPARE(child(1)->windowTitle(), QStringLiteral("HOSTLINK-2I 设备:0 通道 1"));
+
         // Sub-window view and back.
         action("actSubWindow")->trigger();
         QCOMPARE(window->mdiArea()->viewMode(), QMdiArea::SubWindowView);
