@@ -20,7 +20,10 @@ void CanReadThread::run()
     int idleCycles = 0;
 
     while (m_bRunning) {
-        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+        // Nothing lives in this thread that needs its events promptly, so a quiet channel
+        // processes them only every few cycles; a wake-up is what an idle channel pays for.
+        if (idleCycles % kQuietAfterCycles == 0 && QCoreApplication::instance())
+            QCoreApplication::processEvents();
 
         dev.lock();
         long n = static_cast<int32_t>(dev.getReceiveNum(m_channel));
@@ -29,8 +32,8 @@ void CanReadThread::run()
             dev.readErrInfo(m_channel, &err);
             dev.unlock();
             // Nothing waiting: frames stay queued in the driver while this thread sleeps,
-            // so a short pause costs no frame and saves a core per idle channel. Each wake-up
-            // costs about 10 us here, so a quiet channel wakes less often.
+            // so a short pause costs no frame and saves a core per idle channel. A wake-up
+            // costs tens of microseconds, so a quiet channel wakes less often.
             usleep(++idleCycles > kQuietAfterCycles ? kQuietWaitUs : kIdleWaitUs);
             continue;
         }

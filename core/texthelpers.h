@@ -17,9 +17,10 @@ int strtodata(const char *src, unsigned char *dst, int count, int separator);
 QBitArray chartoBitArray(unsigned char byte);
 
 // Comparative time of a frame: the time-stamp text (hexadecimal, 0x allowed, units of
-// 0.1 ms) less the reference, as "hh:mm:ss.mmm.t". Frames not received ("Rx") keep their
-// text. A stamp below the reference gives a negative time with a leading '-'; a text that
-// is not a 32-bit hexadecimal number is returned unchanged.
+// 0.1 ms) less the reference, as "hh:mm:ss.mmm.t"; hours count on past 24 rather than wrap.
+// Frames not received ("Rx") keep their text. A stamp below the reference (the device clock
+// was reset) gives a negative time with a leading '-'; a text that is not a 32-bit
+// hexadecimal number is returned unchanged.
 QString gSettleTime(const QString &direction, const QString &timeStamp, int reference);
 
 #endif

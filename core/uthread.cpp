@@ -8,6 +8,7 @@ UThread::UThread(QObject *parent) : QThread(parent) {}
 
 void UThread::start(Priority priority)
 {
+    if (isRunning()) return; // as QThread::start: a running thread is left alone
     m_bRunning = true;
     m_armed = true;
     QThread::start(priority);

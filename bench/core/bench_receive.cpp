@@ -21,7 +21,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? atoi(argv[1]) : 5;
-    const int capacity = 8000000; // large enough to keep every frame of the run per channel
+    // By default large enough to keep every frame of the run; a smaller one shows eviction.
+    const int capacity = argc > 2 ? atoi(argv[2]) : 8000000;
 
     SimDevice sim;
     if (!SimDevice::openAndStart()) {
@@ -80,9 +81,13 @@ int main(int argc, char **argv)
         }
         UlCanObj first{};
         b.getObj(0, first);
-        std::printf("channel %d: %d frames offered, %d stored, %lld evicted; sequence %u..%u, %lld gaps, "
-                    "%lld frames missing\n",
-                    ch, b.frames(), b.count(), b.evicted(), seqOf(first), seqOf(prev), gaps, missing);
+        // Every frame offered is either still stored or counted as evicted; the stored ones are
+        // the newest, in sequence.
+        const long long unaccounted = (long long)b.frames() - b.count() - b.evicted();
+        std::printf("channel %d: %d frames offered, %d stored, %lld evicted, %lld unaccounted; stored "
+                    "sequence %u..%u, %lld gaps, %lld frames missing\n",
+                    ch, b.frames(), b.count(), b.evicted(), unaccounted, seqOf(first), seqOf(prev), gaps,
+                    missing);
         total += b.frames();
     }
     std::printf("throughput: %.0f frames/s across both channels (over the whole run incl. drain)\n",
