@@ -151,6 +151,25 @@ private slots:
         QCOMPARE(text(2, 0), QStringLiteral("2"));
     }
 
+    void clearContentsKeepsTheTableAndItsAlignment()
+    {
+        fill(5);
+        table->updateList();
+        table->clearContents();
+        QCOMPARE(UlBuffer::instance(kChannel).count(), 0);
+        QCOMPARE(table->rowCount(), 16);
+        QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("Index"));
+        QVERIFY(!table->item(0, 0) || table->item(0, 0)->text().isEmpty());
+
+        // Rows rendered afterwards look as before: columns 0 to 7 centred, the data not.
+        fill(2);
+        table->updateList();
+        QCOMPARE(text(1, 0), QStringLiteral("1"));
+        for (int c = 0; c < 8; ++c)
+            QCOMPARE(table->item(1, c)->textAlignment(), int(Qt::AlignCenter));
+        QCOMPARE(table->item(1, 8)->textAlignment(), QTableWidgetItem().textAlignment());
+    }
+
     void fullBufferFollowsOnlyARunningTask()
     {
         UlBuffer::instance(kChannel).setMaxCount(200);

@@ -86,7 +86,9 @@ QTableWidgetItem *UiCanObjListWidget::cell(int row, int column)
 {
     QTableWidgetItem *it = item(row, column);
     if (!it) {
+        // Cells emptied by clearContents() come back looking like the original ones.
         it = new QTableWidgetItem;
+        if (column != ColData) it->setTextAlignment(Qt::AlignCenter);
         setItem(row, column, it);
     }
     return it;
