@@ -262,6 +262,9 @@ void UiTabSendTaskPage::startSendData()
             emit maxIdErrorSignal();
             continue;
         }
+        // A row with no frames or no repetitions (a hand-made task file) sends nothing, and
+        // queued it would hold back the end of the run: an orderly send would never finish.
+        if (t.frames < 1 || t.times < 1) continue;
         queue.enqueue(toTaskObj(t));
     }
     if (queue.isEmpty()) return;
