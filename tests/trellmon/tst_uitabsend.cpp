@@ -90,6 +90,7 @@ private slots:
     void buttonStates();
     void cyclicTaskRunRepeatsUntilStop();
     void orderlyTaskRunEndsByItself();
+    void rowsWithoutFramesAreLeftOut();
     void stoppedSendLeavesNothingForTheNext();
     void rangeMessageIsForwarded();
     void vanishingAdapterFailsTheSend();
@@ -267,6 +268,37 @@ void TestUiTabSend::orderlyTaskRunEndsByItself()
     QTRY_VERIFY_WITH_TIMEOUT((frames << m_bus->received(), frames.size() >= 24 && buttons(task) == "ED"),
                              kTimeout);
     QCOMPARE(counts.starts, 2);
+}
+
+// A task file may hold rows with no frames or no repetitions: they send nothing and must not
+// keep an orderly run from ending.
+void TestUiTabSend::rowsWithoutFramesAreLeftOut()
+{
+    QVERIFY(m_bus->start());
+    UiTabSend tab(nullptr, 0);
+    TabCounts counts;
+    watch(tab, counts);
+    UiTabSendTaskPage *task = tab.taskPage();
+    addRow(task, 0x10, 2, 1, 0);
+    addRow(task, 0x20, 0, 1, 0);
+    addRow(task, 0x30, 1, 0, 0);
+    task->onStrategicOrder();
+    tab.setCurrentIndex(1);
+
+    sendButton(task)->click();
+    QList<VCI_CAN_OBJ> frames;
+    QTRY_VERIFY_WITH_TIMEOUT((frames << m_bus->received(), frames.size() >= 2 && buttons(task) == "ED"),
+                             kTimeout);
+    QTest::qWait(200);
+    frames << m_bus->received();
+    QCOMPARE(frames.size(), 2);
+    QCOMPARE(frames[1].ID, 0x10u);
+
+    // Nothing to send at all: the page stays idle.
+    task->table()->removeRow(0);
+    sendButton(task)->click();
+    QCOMPARE(counts.starts, 1);
+    QCOMPARE(buttons(task), QStringLiteral("ED"));
 }
 
 void TestUiTabSend::stoppedSendLeavesNothingForTheNext()

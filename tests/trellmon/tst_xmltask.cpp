@@ -410,6 +410,18 @@ void TestXmlTask::pageWarnsAboutBadFiles()
              qPrintable(messages.entries[0].text));
     QCOMPARE(page.table()->rowCount(), 1);
 
+    // A write that fails on the way to the disk is no saved file either.
+    if (QFile::exists("/dev/full")) {
+        files.names << QStringLiteral("/dev/full");
+        page.saveTasks();
+        QCOMPARE(messages.entries.size(), 2);
+        QVERIFY2(messages.entries[1].text.startsWith("Cannot write file /dev/full:\n"),
+                 qPrintable(messages.entries[1].text));
+        page.saveTasks(); // cancelled: the failed name is not offered again
+        QCOMPARE(files.asked.last().dir, QString());
+        messages.entries.removeLast();
+    }
+
     files.names << dir.filePath("no such file");
     page.loadTasks();
     QCOMPARE(messages.entries.size(), 2);

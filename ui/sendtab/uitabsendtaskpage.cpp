@@ -262,6 +262,9 @@ void UiTabSendTaskPage::startSendData()
             emit maxIdErrorSignal();
             continue;
         }
+        // A row with no frames or no repetitions (a hand-made task file) sends nothing, and
+        // queued it would hold back the end of the run: an orderly send would never finish.
+        if (t.frames < 1 || t.times < 1) continue;
         queue.enqueue(toTaskObj(t));
     }
     if (queue.isEmpty()) return;
@@ -374,7 +377,15 @@ void UiTabSendTaskPage::saveTasks()
         return;
     }
     xmlTaskWriter writer(table);
-    if (writer.writeFile(&file)) m_lastSaveName = name;
+    const bool written = writer.writeFile(&file);
+    file.close();
+    // The writer cannot tell; a full disk shows up only when the data reaches the file.
+    if (!written || file.error() != QFileDevice::NoError) {
+        UiMessageBox::warning(this, tr("Warning"),
+                              tr("Cannot write file %1:\n%2.").arg(name, file.errorString()), tr("Ok"));
+        return;
+    }
+    m_lastSaveName = name;
 }
 
 void UiTabSendTaskPage::loadTasks()
