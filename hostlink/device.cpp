@@ -16,9 +16,9 @@ namespace {
 std::mutex slotMutex;
 std::array<std::string, kDeviceCount> slotTable;
 
-os::Pipe openSlotPipe(int index, int number)
+// Opens pipe `number` of the adapter in slot `index`; `path` receives the slot's interface path.
+os::Pipe openSlotPipe(int index, int number, std::string &path)
 {
-    std::string path;
     {
         std::lock_guard<std::mutex> g(slotMutex);
         std::vector<std::string> present;
@@ -37,6 +37,8 @@ os::Pipe openSlotPipe(int index, int number)
     return os::openPipe(path, number);
 }
 
+// The records live as long as the process unless the module is unloaded while idle: a thread
+// its caller left inside a call at exit must not find them destroyed under it.
 struct Devices
 {
     std::array<std::unique_ptr<Device>, kDeviceCount> list;
@@ -45,26 +47,24 @@ struct Devices
         for (uint32_t i = 0; i < kDeviceCount; ++i)
             list[i] = std::make_unique<Device>(static_cast<int>(i));
     }
-    // Module unload: threads of devices left open stop before their records go.
-    ~Devices()
-    {
-        for (auto &d : list)
-            d->shutdownForUnload();
-    }
 };
 
-Devices devices;
-
-inline uint32_t le32(const uint8_t *p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+Devices *const devices = new Devices;
 
 } // namespace
 
 Device *device(uint32_t index)
 {
-    return index < kDeviceCount ? devices.list[index].get() : nullptr;
+    return index < kDeviceCount ? devices->list[index].get() : nullptr;
+}
+
+void releaseDevices()
+{
+    bool ended = true;
+    for (auto &d : devices->list)
+        ended = d->shutdownForUnload() && ended;
+    // A thread of ours that overran its wait still uses its record: leave them all.
+    if (ended) delete devices;
 }
 
 Device::Device(int index) : index_(index)
@@ -73,34 +73,49 @@ Device::Device(int index) : index_(index)
         s = std::make_unique<os::Event>(false);
 }
 
-Device::~Device()
-{
-    shutdownForUnload();
-}
+Device::~Device() = default;
 
 uint32_t Device::open()
 {
+    // Open already in this process, whatever the lock file says: the running connection and its
+    // threads stay as they are. A connection whose adapter went away waits for its close.
+    if (open_ || indexLock_ != os::kNoLock || receiveThread_.joinable() || answerThread_.joinable()) return 0;
     const os::IndexLock lock = os::lockIndex(index_);
     if (lock == os::kNoLock) return 0;
+    os::IndexLock adapterLock = os::kNoLock;
     std::array<os::Pipe, 4> pipes{os::kNoPipe, os::kNoPipe, os::kNoPipe, os::kNoPipe};
     auto fail = [&] {
         for (auto p : pipes)
             os::closePipe(p);
+        os::unlockIndex(adapterLock);
         os::unlockIndex(lock);
         return 0u;
     };
+    std::string adapter;
     for (int i = 0; i < 4; ++i) {
-        pipes[i] = openSlotPipe(index_, i);
+        std::string path;
+        pipes[i] = openSlotPipe(index_, i, path);
         if (pipes[i] == os::kNoPipe) return fail();
+        if (i == 0) {
+            // The adapter itself is locked too: another process may know it by another index.
+            adapter = path;
+            adapterLock = os::lockAdapter(adapter);
+            if (adapterLock == os::kNoLock) return fail();
+        } else if (path != adapter) {
+            return fail(); // the slot changed hands between two pipes
+        }
     }
-    // Stopped threads of an earlier connection are always joined by close, so the threads
-    // below are the only ones.
     for (auto &ch : channels_) {
         std::lock_guard<std::mutex> g(receiveLock_);
         ch.markers.clear();
     }
-    for (auto &s : slots_)
-        s->reset();
+    {
+        std::lock_guard<std::mutex> g(answerBufferLock_);
+        for (int i = 0; i < kAnswerSlots; ++i) {
+            armed_[i] = 0;
+            slots_[i]->reset();
+        }
+    }
     {
         std::lock_guard<std::mutex> g(commandLock_);
         pipes_ = pipes;
@@ -115,20 +130,26 @@ uint32_t Device::open()
     } catch (const std::system_error &) {
         running_ = false;
         stopThreads();
+        os::unlockIndex(adapterLock);
         os::unlockIndex(lock);
         return 0;
     }
     indexLock_ = lock;
+    adapterLock_ = adapterLock;
     open_ = true;
     return 1;
 }
 
+void Device::unlock()
+{
+    os::unlockIndex(adapterLock_);
+    os::unlockIndex(indexLock_);
+    adapterLock_ = indexLock_ = os::kNoLock;
+}
+
 uint32_t Device::close(uint32_t devType)
 {
-    if (indexLock_ != os::kNoLock) {
-        os::unlockIndex(indexLock_);
-        indexLock_ = os::kNoLock;
-    }
+    unlock();
     if (!running_.exchange(false)) {
         // Never opened, already closed, or the adapter went away: release what is left.
         stopThreads();
@@ -143,18 +164,16 @@ uint32_t Device::close(uint32_t devType)
     return 1;
 }
 
-void Device::shutdownForUnload()
+bool Device::shutdownForUnload()
 {
     running_ = false;
-    stopThreads();
-    if (indexLock_ != os::kNoLock) {
-        os::unlockIndex(indexLock_);
-        indexLock_ = os::kNoLock;
-    }
+    const bool ended = stopThreads();
+    unlock();
     open_ = false;
+    return ended;
 }
 
-void Device::stopThreads()
+bool Device::stopThreads()
 {
     threadsRun_ = false;
     std::array<os::Pipe, 4> pipes;
@@ -188,6 +207,7 @@ void Device::stopThreads()
         for (auto p : pipes_)
             os::closePipe(p);
     pipes_.fill(os::kNoPipe);
+    return ended;
 }
 
 void Device::answerThread(os::Pipe pipe0)
@@ -196,7 +216,7 @@ void Device::answerThread(os::Pipe pipe0)
     while (threadsRun_.load(std::memory_order_acquire)) {
         std::memset(packet, 0, sizeof packet);
         const long n = os::readPipe(pipe0, packet, sizeof packet, -1);
-        if (n <= 0) { // failed, or nothing arrived
+        if (n < 0) { // failed, or hung up: the receive thread decides about the adapter
             os::sleepMs(1);
             continue;
         }
@@ -206,65 +226,17 @@ void Device::answerThread(os::Pipe pipe0)
     answerDone_.set();
 }
 
-void Device::routeAnswer(const uint8_t *packet, long)
+void Device::routeAnswer(const uint8_t *packet, long size)
 {
-    if (packet[0] == 0x13) { // transmit acknowledgement
-        const uint8_t ch = packet[1];
-        if (ch < kChannelCount) {
-            {
-                std::lock_guard<std::mutex> g(answerBufferLock_);
-                std::memcpy(ack_[ch], packet, kAnswerSize);
-            }
-            slots_[3 + ch]->set();
-        }
-        return;
-    }
-    if (!(packet[2] & 0x80)) return;
-    int slot;
-    bool copied = false;
-    switch (packet[1]) {
-    case 0x03:
-    case 0x04:
-        slot = 0;
-        break;
-    case 0x0E:
-        slot = 1;
-        break;
-    case 0x0F:
-        slot = 2;
-        break;
-    case 0x0D:
-        slot = 5, copied = true;
-        break;
-    case 0x01:
-    case 0x12:
-    case 0x13:
-    case 0x14:
-    case 0x15:
-        slot = 6, copied = true;
-        break;
-    case 0x06:
-        slot = 7, copied = true;
-        break;
-    case 0x0C:
-        slot = 8;
-        break;
-    case 0x11:
-        slot = 9;
-        break;
-    case 0x07:
-        slot = 10, copied = true;
-        break;
-    case 0x08:
-        slot = 11, copied = true;
-        break;
-    default:
-        return;
-    }
-    if (copied) {
-        std::lock_guard<std::mutex> g(answerBufferLock_);
-        std::memcpy(answer_, packet, kAnswerSize);
-    }
+    const int slot = answerSlot(packet, static_cast<std::size_t>(size));
+    if (slot < 0) return;
+    std::lock_guard<std::mutex> g(answerBufferLock_);
+    // Only a request written and still waiting takes an answer, and only one to its own code:
+    // a late one, whose call has timed out, must not satisfy the next call of its kind.
+    const uint8_t code = packet[0] == 0x13 ? packet[0] : packet[1];
+    if (armed_[slot] == 0 || armed_[slot] != code) return;
+    armed_[slot] = 0;
+    std::memcpy(slotAnswer_[slot], packet, kAnswerSize);
     slots_[slot]->set();
 }
 
@@ -275,7 +247,7 @@ void Device::receiveThread(os::Pipe pipe2, std::array<os::Pipe, 4> all)
     while (threadsRun_.load(std::memory_order_acquire)) {
         const long n = os::readPipe(pipe2, buffer, sizeof buffer, -1);
         if (!threadsRun_.load(std::memory_order_acquire)) break;
-        if (n <= 0) {
+        if (n < 0) {
             // The adapter is gone. Wake everyone using its pipes; they are closed by the next
             // close of the device, once nobody can be blocked on them.
             running_ = false;
@@ -291,33 +263,12 @@ void Device::receiveThread(os::Pipe pipe2, std::array<os::Pipe, 4> all)
 
 void Device::processRecords(const uint8_t *data, std::size_t size)
 {
-    VCI_CAN_OBJ frames[kChannelCount][kRecordsPerTransfer];
-    VCI_CAN_OBJ markers[kChannelCount][kRecordsPerTransfer];
-    std::size_t nFrames[kChannelCount] = {0, 0};
-    std::size_t nMarkers[kChannelCount] = {0, 0};
-    const std::size_t records = std::min(size / kRecordSize, kRecordsPerTransfer);
-    for (std::size_t i = 0; i < records; ++i) {
-        const uint8_t *r = data + i * kRecordSize;
-        const uint8_t info = r[6];
-        const uint32_t ch = (info >> 4) & 1;
-        VCI_CAN_OBJ &f = r[4] ? markers[ch][nMarkers[ch]++] : frames[ch][nFrames[ch]++];
-        const bool extended = info & 0x80;
-        f.ID = le32(r + 7) >> (extended ? 3 : 5);
-        f.TimeStamp = le32(r);
-        f.TimeFlag = 1;
-        f.SendType = 0;
-        f.RemoteFlag = (info >> 6) & 1;
-        f.ExternFlag = extended ? 1 : 0;
-        f.DataLen = info & 0x0F;
-        std::memcpy(f.Data, r + 11, 8);
-        f.Reserved[0] = r[4];
-        f.Reserved[1] = r[5];
-        f.Reserved[2] = 0;
-    }
+    RecordBatch batch;
+    decodeTransfer(data, size, batch);
     std::lock_guard<std::mutex> g(receiveLock_);
     for (uint32_t ch = 0; ch < kChannelCount; ++ch) {
-        channels_[ch].receive.append(frames[ch], nFrames[ch]);
-        channels_[ch].markers.append(markers[ch], nMarkers[ch]);
+        channels_[ch].receive.append(batch.frames[ch], batch.frameCount[ch]);
+        channels_[ch].markers.append(batch.markers[ch], batch.markerCount[ch]);
     }
 }
 

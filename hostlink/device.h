@@ -11,6 +11,7 @@
 #include "framequeue.h"
 #include "platform.h"
 #include "vci.h"
+#include "wire.h"
 
 #include <array>
 #include <atomic>
@@ -22,12 +23,7 @@
 namespace hostlink {
 
 inline constexpr uint32_t kDeviceCount = 8;
-inline constexpr uint32_t kChannelCount = 2;
 inline constexpr std::size_t kMarkerLimit = 1000;
-inline constexpr int kAnswerSlots = 20;
-inline constexpr std::size_t kAnswerSize = 16;
-inline constexpr std::size_t kRecordSize = 19;
-inline constexpr std::size_t kRecordsPerTransfer = 64;
 
 struct ChannelState
 {
@@ -66,8 +62,9 @@ public:
     // Reads and clears an error word; ch kChannelCount or above means the device's own word.
     uint32_t readErrInfo(uint32_t ch, VCI_ERR_INFO &info);
 
-    // Module unload: stop the threads of a device still open, release everything.
-    void shutdownForUnload();
+    // Module unload: stop the threads of a device still open, release everything. False when
+    // a thread of the device did not end in time (it still uses the record).
+    bool shutdownForUnload();
 
 private:
     // Answer routing, used by the answer thread.
@@ -77,9 +74,14 @@ private:
     void processRecords(const uint8_t *data, std::size_t size);
 
     // Writes one command and waits for its answer slot. Command lock held by the caller.
-    // answer receives the packet for copied slots (may be null). Returns false on a failed
-    // write or a missing answer, without touching an error word.
+    // answer receives the packet (may be null). Returns false on a failed write or a missing
+    // answer, without touching an error word.
     bool command(const uint8_t *bytes, std::size_t size, int slot, uint8_t *answer);
+    // Writes one message to `pipe` with `slot` armed for an answer to `code` just before, so
+    // that only such an answer read after this write satisfies it; waits up to timeoutMs.
+    enum class Exchange { Answered, Unanswered, NotWritten };
+    Exchange exchange(os::Pipe pipe, const uint8_t *bytes, std::size_t size, int slot, uint8_t code,
+                      int timeoutMs, uint8_t *answer);
     bool registerRead(uint32_t ch, uint8_t address, uint8_t &value);
     uint32_t readBoardInfoLocked(VCI_BOARD_INFO &info);
     uint32_t statusQuery(uint32_t ch, uint8_t &first, uint32_t &percent);
@@ -87,7 +89,9 @@ private:
     uint32_t blockWrite(uint32_t ch, const uint8_t *data);
 
     // Stops both threads and releases the pipes (threads woken, joined within their limits).
-    void stopThreads();
+    // False when a thread overran its wait and was left running.
+    bool stopThreads();
+    void unlock(); // releases the index and adapter locks
     void setError(uint32_t ch, uint32_t code);
 
     const int index_;
@@ -95,14 +99,15 @@ private:
     std::atomic<bool> running_{false};    // open and the adapter still there
     std::atomic<bool> threadsRun_{false}; // the two threads loop while set
     os::IndexLock indexLock_ = os::kNoLock;
+    os::IndexLock adapterLock_ = os::kNoLock;
 
     std::mutex commandLock_;
     std::array<os::Pipe, 4> pipes_{os::kNoPipe, os::kNoPipe, os::kNoPipe, os::kNoPipe};
     VCI_BOARD_INFO board_{}; // cached; its FirmwareVersion picks the transmit method
 
     std::mutex answerBufferLock_; // the answer thread fills, the woken command reads
-    uint8_t answer_[kAnswerSize]{};
-    uint8_t ack_[kChannelCount][kAnswerSize]{};
+    uint8_t armed_[kAnswerSlots]{}; // the code whose answer a waiting request of the slot takes; 0 none
+    uint8_t slotAnswer_[kAnswerSlots][kAnswerSize]{};
     std::array<std::unique_ptr<os::Event>, kAnswerSlots> slots_;
 
     std::thread receiveThread_, answerThread_;
@@ -115,6 +120,10 @@ private:
 
 // The device of an index, or null above 7.
 Device *device(uint32_t index);
+
+// Module unload with no call under way: stops every device and frees the records, unless a
+// device thread is still running.
+void releaseDevices();
 
 } // namespace hostlink
 

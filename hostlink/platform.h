@@ -17,9 +17,14 @@ namespace hostlink::os {
 using Pipe = int;
 inline constexpr Pipe kNoPipe = -1;
 
-// A held cross-process lock of one device index.
+// A held cross-process lock of one device index, or of one adapter.
 using IndexLock = int;
 inline constexpr IndexLock kNoLock = -1;
+
+// What readPipe returns besides a message's byte count (which may be 0: an empty message).
+inline constexpr long kReadFailed = -1;   // the read failed
+inline constexpr long kReadClosed = -2;   // the peer hung up, or the pipe was cancelled
+inline constexpr long kReadTimedOut = -3; // nothing arrived within the wait
 
 // Interface class folder the adapters are listed under, below the device root.
 inline constexpr const char *kInterfaceClass = "{77F49320-16EF-11D2-AD51-006097B514DD}";
@@ -34,18 +39,20 @@ std::string deviceRoot();
 // the interface paths of at most 8 present adapters in ascending byte order of their folder
 // names (an absent class folder, or a device root that is not this user's own folder, is an
 // empty list). Each listed adapter is connected once for trial and let go at once; whether
-// that works does not matter.
+// that works does not matter, and a provider that does not accept costs no wait at all.
 bool enumerateAdapters(std::vector<std::string> &paths);
 
 // When: VCI_OpenDevice, GUI thread, no hostlink lock held.
-// Returns: a connected pipe number `number` (0..3) of the adapter at `interfacePath`, or kNoPipe.
+// Returns: a connected pipe number `number` (0..3) of the adapter at `interfacePath`, or kNoPipe
+// (also when the adapter does not accept the connection within kConnectWaitMs).
+inline constexpr int kConnectWaitMs = 50;
 Pipe openPipe(const std::string &interfacePath, int number);
 
 // When: the receive thread (pipe 2) and the answer thread (pipe 0), no lock held.
 // Waits up to timeoutMs (negative: without limit) for one message and reads at most `size`
 // bytes of it (the rest of a longer message is discarded).
-// Returns: the byte count (> 0); 0 on end of file (adapter gone, or the pipe was cancelled) or
-// when the wait timed out; -1 when the read failed.
+// Returns: the message's byte count (0 for an empty message); kReadClosed once the adapter hung
+// up or the pipe was cancelled; kReadTimedOut when the wait ran out; kReadFailed otherwise.
 long readPipe(Pipe pipe, void *buffer, std::size_t size, int timeoutMs);
 
 // When: commands (pipe 1) and VCI_Transmit (pipe 3), with the command lock held.
@@ -66,7 +73,12 @@ void closePipe(Pipe pipe);
 // or another process, holds it (or the lock file cannot be made).
 IndexLock lockIndex(int index);
 
-// When: VCI_CloseDevice and a failed open. Releases the lock. Safe on kNoLock.
+// When: VCI_OpenDevice, GUI thread, after the index lock. Takes the exclusive lock of the
+// adapter folder itself, so one adapter is open in one process at most whatever index each
+// process knows it by. Returns kNoLock at once if someone else holds it.
+IndexLock lockAdapter(const std::string &interfacePath);
+
+// When: VCI_CloseDevice and a failed open. Releases an index or adapter lock. Safe on kNoLock.
 void unlockIndex(IndexLock lock);
 
 // When: first thing in the receive thread. Raises the calling thread above normal priority

@@ -57,19 +57,44 @@ bool socketAddress(const std::string &path, sockaddr_un &addr)
     return true;
 }
 
-Pipe connectTo(const std::string &path)
+// Connects without ever blocking in connect(): a listener whose backlog is full (a hung
+// provider) refuses at once, and is retried until waitMs has passed.
+Pipe connectTo(const std::string &path, int waitMs)
 {
     sockaddr_un addr;
     if (!socketAddress(path, addr)) return kNoPipe;
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return kNoPipe;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0) break;
+        if (errno != EINTR && (errno != EAGAIN || std::chrono::steady_clock::now() >= deadline)) {
+            ::close(fd);
+            return kNoPipe;
+        }
+        if (errno == EAGAIN) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // The reads block (with poll where they have a limit); the writes pass MSG_DONTWAIT.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return kNoPipe;
+    }
+    return fd;
+}
+
+int lockFile(int fd)
+{
+    if (fd < 0) return kNoLock;
+    // A lock taken on a descriptor of its own conflicts with any other descriptor of the same
+    // file, so a second opener in this process fails just like one in another process.
     int rc;
     do {
-        rc = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         ::close(fd);
-        return kNoPipe;
+        return kNoLock;
     }
     return fd;
 }
@@ -105,7 +130,7 @@ bool enumerateAdapters(std::vector<std::string> &paths)
         for (const auto &name : names) {
             std::string path = classDir + "/" + name;
             // Trial open: connect and hang up at once; whether it works does not matter.
-            closePipe(connectTo(path + "/PIPE00"));
+            closePipe(connectTo(path + "/PIPE00", 0));
             paths.push_back(std::move(path));
         }
     } catch (const std::bad_alloc &) {
@@ -119,26 +144,34 @@ Pipe openPipe(const std::string &interfacePath, int number)
 {
     char name[16];
     std::snprintf(name, sizeof name, "/PIPE%02d", number);
-    return connectTo(interfacePath + name);
+    return connectTo(interfacePath + name, kConnectWaitMs);
 }
 
 long readPipe(Pipe pipe, void *buffer, std::size_t size, int timeoutMs)
 {
-    if (pipe < 0) return -1;
+    if (pipe < 0) return kReadFailed;
     if (timeoutMs >= 0) {
         pollfd p{pipe, POLLIN, 0};
         int rc;
         do {
             rc = ::poll(&p, 1, timeoutMs);
         } while (rc < 0 && errno == EINTR);
-        if (rc < 0) return -1;
-        if (rc == 0) return 0;
+        if (rc < 0) return kReadFailed;
+        if (rc == 0) return kReadTimedOut;
     }
     for (;;) {
         ssize_t n = ::recv(pipe, buffer, size, 0);
-        if (n >= 0) return static_cast<long>(n);
+        if (n > 0) return static_cast<long>(n);
+        if (n == 0) {
+            // An empty message and the end of the connection both read as 0 bytes; only a
+            // hang-up (the adapter's, or our own cancel) shows on poll.
+            pollfd p{pipe, POLLRDHUP, 0};
+            if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)))
+                return kReadClosed;
+            return 0;
+        }
         if (errno == EINTR) continue;
-        return -1;
+        return kReadFailed;
     }
 }
 
@@ -179,19 +212,13 @@ IndexLock lockIndex(int index)
     char name[32];
     std::snprintf(name, sizeof name, "/HUXHOSTLINK%d.lock", index);
     const std::string path = root + name;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return kNoLock;
-    // A lock taken on a descriptor of its own conflicts with any other descriptor of the same
-    // file, so a second opener in this process fails just like one in another process.
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        ::close(fd);
-        return kNoLock;
-    }
-    return fd;
+    return lockFile(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+}
+
+IndexLock lockAdapter(const std::string &interfacePath)
+{
+    // The folder is the adapter: its lock goes with it when the adapter is unplugged.
+    return lockFile(::open(interfacePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
 }
 
 void unlockIndex(IndexLock lock)

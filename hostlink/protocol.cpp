@@ -13,6 +13,7 @@ constexpr int kWriteTimeoutMs = 1000;
 constexpr int kAnswerTimeoutMs = 1000;
 constexpr int kAckTimeoutMs = 2000;
 constexpr uint16_t kFirmwareWithAcks = 0x0102;
+constexpr uint8_t kAckCode = 0x13; // first byte of a transmit acknowledgement
 
 enum Slot {
     SlotConfig = 0,
@@ -32,11 +33,6 @@ inline uint8_t chByte(uint32_t ch)
     return static_cast<uint8_t>(ch << 4);
 }
 
-inline uint32_t le32(const uint8_t *p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // Check byte of the block commands: all bytes including it add up to 0 modulo 256.
 uint8_t checkByte(const uint8_t *bytes, std::size_t n)
 {
@@ -46,28 +42,29 @@ uint8_t checkByte(const uint8_t *bytes, std::size_t n)
     return static_cast<uint8_t>(0x100 - sum);
 }
 
-// Load percentage from a status answer: A bytes 5..8, B bytes 9..12, 32-bit arithmetic.
-uint32_t loadPercent(const uint8_t *answer)
-{
-    const uint32_t a = le32(answer + 5);
-    const uint32_t b = le32(answer + 9);
-    const uint32_t total = a + b;
-    if (a == 0 || total == 0) // a sum that wraps to 0 must not divide by zero
-        return 0;
-    return a * 100u / total;
-}
-
 } // namespace
+
+Device::Exchange Device::exchange(os::Pipe pipe, const uint8_t *bytes, std::size_t size, int slot,
+                                  uint8_t code, int timeoutMs, uint8_t *answer)
+{
+    {
+        // Whatever came in for this slot while no request waited is dropped, not taken.
+        std::lock_guard<std::mutex> g(answerBufferLock_);
+        armed_[slot] = code;
+        slots_[slot]->reset();
+    }
+    const bool written = os::writePipe(pipe, bytes, size, kWriteTimeoutMs) == size;
+    bool got = written && slots_[slot]->wait(timeoutMs);
+    std::lock_guard<std::mutex> g(answerBufferLock_);
+    if (written && !got && armed_[slot] == 0) got = slots_[slot]->wait(0); // came in as the wait ran out
+    armed_[slot] = 0;
+    if (got && answer) std::memcpy(answer, slotAnswer_[slot], kAnswerSize);
+    return got ? Exchange::Answered : written ? Exchange::Unanswered : Exchange::NotWritten;
+}
 
 bool Device::command(const uint8_t *bytes, std::size_t size, int slot, uint8_t *answer)
 {
-    if (os::writePipe(pipes_[1], bytes, size, kWriteTimeoutMs) != size) return false;
-    if (!slots_[slot]->wait(kAnswerTimeoutMs)) return false;
-    if (answer) {
-        std::lock_guard<std::mutex> g(answerBufferLock_);
-        std::memcpy(answer, answer_, kAnswerSize);
-    }
-    return true;
+    return exchange(pipes_[1], bytes, size, slot, bytes[1], kAnswerTimeoutMs, answer) == Exchange::Answered;
 }
 
 uint32_t Device::initCan(uint32_t ch, const VCI_INIT_CONFIG &cfg)
@@ -76,11 +73,12 @@ uint32_t Device::initCan(uint32_t ch, const VCI_INIT_CONFIG &cfg)
         std::lock_guard<std::mutex> g(commandLock_);
         const uint8_t timing[] = {
             0x12, 0x03, 0x04, 0x00, static_cast<uint8_t>(cfg.Mode * 0x80 + chByte(ch)), cfg.BTR0, cfg.BTR1};
-        if (os::writePipe(pipes_[1], timing, sizeof timing, kWriteTimeoutMs) != sizeof timing) {
+        // A missing answer to the timing is tolerated, a failed write is not.
+        if (exchange(pipes_[1], timing, sizeof timing, SlotConfig, timing[1], kAnswerTimeoutMs, nullptr) ==
+            Exchange::NotWritten) {
             setError(ch, kErrCommand);
             return 0;
         }
-        slots_[SlotConfig]->wait(kAnswerTimeoutMs); // a missing answer here is tolerated
         const uint32_t acc = cfg.AccCode, mask = cfg.MaskCode;
         const uint8_t filter[] = {0x12,
                                   0x04,
@@ -142,11 +140,6 @@ uint32_t Device::readBoardInfoLocked(VCI_BOARD_INFO &info)
         deviceError_ = kErrCommand;
         return false;
     };
-    auto text = [&](char *field) {
-        const int l = std::clamp((a[2] & 0x0F) - 1, 0, 12);
-        std::memcpy(field, a + 4, static_cast<std::size_t>(l));
-        field[l] = 0;
-    };
     if (!query(0x01)) return 0;
     info.HardwareVersion = static_cast<uint16_t>(a[4] | a[5] << 8);
     if (!query(0x12)) return 0;
@@ -154,9 +147,9 @@ uint32_t Device::readBoardInfoLocked(VCI_BOARD_INFO &info)
     if (!query(0x13)) return 0;
     info.ChannelCount = a[4];
     if (!query(0x14)) return 0;
-    text(info.SerialNumber);
+    boardText(a, info.SerialNumber);
     if (!query(0x15)) return 0;
-    text(info.HardwareType);
+    boardText(a, info.HardwareType);
     info.DriverVersion = 0x0100;
     info.InterfaceVersion = 0x0101;
     info.InterruptNumber = 0;
@@ -339,24 +332,22 @@ uint32_t Device::transmit(uint32_t ch, const VCI_CAN_OBJ *frames, uint32_t count
             std::memcpy(r + 11, f.Data, 8);
         }
         const std::size_t size = n * kRecordSize;
-        if (os::writePipe(pipes_[3], packet, size, kWriteTimeoutMs) != size) {
-            setError(ch, kErrCommand);
-            return 0;
-        }
         if (!acks) {
+            if (os::writePipe(pipes_[3], packet, size, kWriteTimeoutMs) != size) {
+                setError(ch, kErrCommand);
+                return 0;
+            }
             done += n;
             count -= n;
             continue;
         }
-        if (!slots_[SlotAck0 + ch]->wait(kAckTimeoutMs)) {
+        uint8_t ack[kAnswerSize];
+        if (exchange(pipes_[3], packet, size, SlotAck0 + static_cast<int>(ch), kAckCode, kAckTimeoutMs, ack) !=
+            Exchange::Answered) {
             setError(ch, kErrCommand);
             return 0;
         }
-        uint32_t k;
-        {
-            std::lock_guard<std::mutex> b(answerBufferLock_);
-            k = ack_[ch][2];
-        }
+        uint32_t k = ack[2];
         // An adapter can never accept more than was sent; a larger count must not run past the end.
         k = std::min(k, n);
         done += k;

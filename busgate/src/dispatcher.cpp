@@ -24,18 +24,27 @@ Dispatcher::Dispatcher() : folder_(platform::libraryFolder())
     const uint32_t n = countText ? parseCount(*countText) : 0;
     if (n == 0) return;
     // A loader on this platform cannot refuse a library from its constructor; without memory
-    // for the tables the library behaves as if no device type were declared.
-    slots_.reset(new (std::nothrow) ModuleSlot[n]);
-    if (slots_) count_ = n;
+    // for the page index the library behaves as if no device type were declared.
+    const uint32_t pages = (n - 1) / kPageSlots + 1;
+    pages_.reset(new (std::nothrow) std::atomic<Page *>[pages]);
+    if (!pages_) return;
+    for (uint32_t i = 0; i < pages; ++i) pages_[i].store(nullptr, std::memory_order_relaxed);
+    count_ = n;
 }
 
 Dispatcher::~Dispatcher()
 {
-    for (uint32_t i = 0; i < count_; ++i) {
-        if (slots_[i].loaded) {
-            platform::unloadModule(slots_[i].handle);
-            slots_[i] = ModuleSlot{};
+    const uint32_t pages = count_ == 0 ? 0 : (count_ - 1) / kPageSlots + 1;
+    for (uint32_t p = 0; p < pages; ++p) {
+        Page *page = pages_[p].load(std::memory_order_acquire);
+        if (page == nullptr) continue;
+        for (auto &entry : page->slots) {
+            if (ModuleSlot *slot = entry.load(std::memory_order_acquire)) {
+                platform::unloadModule(slot->handle);
+                delete slot;
+            }
         }
+        delete page;
     }
 }
 
@@ -78,10 +87,25 @@ bool Dispatcher::load(uint32_t type)
         return false;
     }
 
-    ModuleSlot &slot = slots_[type - 1];
-    slot.fn = table;
-    slot.handle = handle;
-    slot.loaded = true;
+    // Published last, so a concurrent call sees either no module or a complete table.
+    auto &pageEntry = pages_[(type - 1) / kPageSlots];
+    Page *page = pageEntry.load(std::memory_order_acquire);
+    ModuleSlot *slot = new (std::nothrow) ModuleSlot{table, handle};
+    if (page == nullptr && slot != nullptr) {
+        page = new (std::nothrow) Page;
+        if (page != nullptr) {
+            for (auto &entry : page->slots) entry.store(nullptr, std::memory_order_relaxed);
+            pageEntry.store(page, std::memory_order_release);
+        }
+    }
+    if (page == nullptr || slot == nullptr) {
+        delete slot;
+        platform::unloadModule(handle);
+        lastLoadError_ = "out of memory";
+        setPending(VCI_ERR_NOT_LOADED);
+        return false;
+    }
+    page->slots[(type - 1) % kPageSlots].store(slot, std::memory_order_release);
     return true;
 }
 

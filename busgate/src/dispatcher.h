@@ -24,7 +24,6 @@ struct ModuleSlot
 {
     VciTable fn;
     void *handle = nullptr;
-    bool loaded = false;
 };
 
 class Dispatcher
@@ -34,7 +33,7 @@ public:
     static constexpr std::size_t kModuleChars = 259; // a module name has at most 259
 
     Dispatcher();
-    ~Dispatcher();
+    ~Dispatcher(); // unloads every loaded module
     Dispatcher(const Dispatcher &) = delete;
     Dispatcher &operator=(const Dispatcher &) = delete;
 
@@ -42,20 +41,20 @@ public:
     // pending error set to 0x1000 (out of range) or 0x2000 (not loaded).
     const VciTable *loadedModule(uint32_t type)
     {
-        if (type == 0 || type > count_) {
+        if (!inRange(type)) {
             pending_.store(VCI_ERR_DEVICE_TYPE, std::memory_order_relaxed);
             return nullptr;
         }
-        ModuleSlot &slot = slots_[type - 1];
-        if (!slot.loaded) {
+        const ModuleSlot *slot = slotOf(type);
+        if (slot == nullptr) {
             pending_.store(VCI_ERR_NOT_LOADED, std::memory_order_relaxed);
             return nullptr;
         }
-        return &slot.fn;
+        return &slot->fn;
     }
 
     bool inRange(uint32_t type) const { return type != 0 && type <= count_; }
-    bool isLoaded(uint32_t type) const { return inRange(type) && slots_[type - 1].loaded; }
+    bool isLoaded(uint32_t type) const { return inRange(type) && slotOf(type) != nullptr; }
 
     // Loads the module of an in-range type on its first open; false (pending 0x2000) when the
     // type has no entry, the module cannot be loaded or lacks one of the fourteen functions.
@@ -69,11 +68,24 @@ public:
     const std::string &lastLoadError() const { return lastLoadError_; }
 
 private:
+    // COUNT may be huge while a process loads a handful of types: the slots live in pages of
+    // kPageSlots, a page made when a type in it is first loaded, a slot when its type is.
+    static constexpr uint32_t kPageSlots = 1024;
+    struct Page
+    {
+        std::atomic<ModuleSlot *> slots[kPageSlots];
+    };
+
+    const ModuleSlot *slotOf(uint32_t type) const
+    {
+        const Page *page = pages_[(type - 1) / kPageSlots].load(std::memory_order_acquire);
+        return page ? page->slots[(type - 1) % kPageSlots].load(std::memory_order_acquire) : nullptr;
+    }
     std::string configPath() const;
 
     std::string folder_;
     uint32_t count_ = 0;
-    std::unique_ptr<ModuleSlot[]> slots_;
+    std::unique_ptr<std::atomic<Page *>[]> pages_;
     std::atomic<uint32_t> pending_{0};
     std::string lastLoadError_;
 };

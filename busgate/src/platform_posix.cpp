@@ -1,8 +1,9 @@
 #include "platform.h"
+#include "profile.h"
 
 #include <dlfcn.h>
-#include <ini.h>
-#include <strings.h>
+#include <fstream>
+#include <iterator>
 
 namespace busgate::platform {
 
@@ -16,31 +17,15 @@ std::string libraryFolder()
     return path.substr(0, slash + 1);
 }
 
-namespace {
-struct IniQuery
-{
-    const char *section;
-    const char *key;
-    std::optional<std::string> value;
-};
-
-int onIniEntry(void *user, const char *section, const char *name, const char *value)
-{
-    auto *q = static_cast<IniQuery *>(user);
-    // Like the private-profile readers, the first occurrence of a key wins.
-    if (!q->value && strcasecmp(section, q->section) == 0 && strcasecmp(name, q->key) == 0) q->value = value;
-    return 1;
-}
-} // namespace
-
 std::optional<std::string> readIniValue(const std::string &path, const char *section, const char *key,
                                         std::size_t maxChars)
 {
-    IniQuery q{section, key, std::nullopt};
-    // A line that does not parse is skipped by the reader; what parsed still counts.
-    if (ini_parse(path.c_str(), onIniEntry, &q) < 0) return std::nullopt;
-    if (q.value && q.value->size() > maxChars) q.value->resize(maxChars);
-    return q.value;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto value = profileValue(text, section, key);
+    if (value && value->size() > maxChars) value->resize(maxChars);
+    return value;
 }
 
 void *loadModule(const std::string &pathOrName, std::string &error)
