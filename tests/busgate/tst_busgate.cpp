@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -141,6 +142,57 @@ TEST(BusGateConfig, CountTextIsReadAsTheLeadingNumber)
         EXPECT_EQ(g.ReadErrInfo(c.outOfRange, 0, 0, &info), 0u);
         EXPECT_EQ(info.ErrCode, 0x1000u);
     }
+}
+
+TEST(BusGateConfig, ReadAsAPrivateProfile)
+{
+    const std::string longName = std::string(240, 'm') + ".so"; // 243 of the 259 allowed
+    const std::string longComment = "; " + std::string(195, '-') + "4=libnone.so"; // tail past 200
+    struct Case
+    {
+        const char *what;
+        std::string ini;
+        std::string module; // file name the entry of type 4 should load
+    } cases[] = {
+        {"long module name", iniWith(21, {{4, longName}}), longName},
+        {"long comment line", "[KERNELDLL]\r\n" + longComment + "\r\nCOUNT=21\r\n4=libfake.so\r\n", "libfake.so"},
+        {"indented key, blanks around", "[KERNELDLL]\nCOUNT=21\n  3 = libother.so\n   4 =  libfake.so  \n", "libfake.so"},
+        {"names without case", "[kernelDll]\ncount=21\n4=libfake.so\n", "libfake.so"},
+        {"comments are never keys", "[KERNELDLL]\n;4=libnone.so\n# 4=libnone.so\nCOUNT=21\n4=libfake.so\n", "libfake.so"},
+        {"quoted value", "[KERNELDLL]\nCOUNT=21\n4=\"libfake.so\"\n", "libfake.so"},
+        {"other sections ignored", "[OTHER]\n4=libnone.so\n[KERNELDLL]\nCOUNT=21\n4=libfake.so\n", "libfake.so"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Gate g(c.ini, {{c.module, FAKE_MODULE}});
+        EXPECT_EQ(g.OpenDevice(4, 0, 0), 0u); // the fake's open result
+        EXPECT_EQ(g.errorFor(4), 0u) << "type 4 loaded";
+        EXPECT_NE(g.module(c.module), nullptr);
+    }
+}
+
+namespace {
+long residentKiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+} // namespace
+
+TEST(BusGateConfig, AHugeCountCostsMemoryOnlyForTypesLoaded)
+{
+    const long before = residentKiB();
+    Gate g(iniWith(2000000, {{2000000, "libfake.so"}}), kFake);
+    EXPECT_LT(residentKiB() - before, 16 * 1024) << "KiB resident after loading BusGate";
+    EXPECT_EQ(g.StartCAN(1999999, 0, 0), 0u);
+    EXPECT_EQ(g.errorFor(1999999), 0x2000u) << "in range, not loaded";
+    g.OpenDevice(2000000, 0, 0);
+    EXPECT_EQ(g.errorFor(2000000), 0u);
+    EXPECT_EQ(g.module("libfake.so")->calls.back().type, 2000000u);
+    EXPECT_EQ(g.StartCAN(2000001, 0, 0), 0u);
+    EXPECT_EQ(g.errorFor(2000001), 0x1000u);
 }
 
 TEST(BusGateDispatch, TypeOutOfRangeFailsEveryFunctionWith0x1000)

@@ -1,23 +1,41 @@
 // Finding adapters, device indexes, one opener per index, closing, and adapters that vanish.
 #include "hostlink_fixture.h"
+#include "raw_adapter.h"
 
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-// Runs the open probe in a process of its own; returns its VCI_OpenDevice result.
-int openInOtherProcess(uint32_t index)
+// Runs a probe program in a process of its own; returns its exit code, -1 when it died of a
+// signal, -2 when it had to be killed after timeoutMs.
+int runProbe(const char *program, const std::string &arg, int timeoutMs = 20000)
 {
-    const std::string arg = std::to_string(index); // nothing but exec between fork and exec
-    const pid_t pid = fork();
+    const pid_t pid = fork(); // nothing but exec between fork and exec
     if (pid == 0) {
-        execl(HOSTLINK_OPEN_PROBE, HOSTLINK_OPEN_PROBE, arg.c_str(), static_cast<char *>(nullptr));
+        execl(program, program, arg.c_str(), static_cast<char *>(nullptr));
         _exit(100);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    const auto start = Clock::now();
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (msSince(start) > timeoutMs) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the open probe in a process of its own; returns its VCI_OpenDevice result.
+int openInOtherProcess(uint32_t index, int timeoutMs = 20000)
+{
+    return runProbe(HOSTLINK_OPEN_PROBE, std::to_string(index), timeoutMs);
 }
 
 TEST_F(HostlinkTest, IndexAndChannelOutOfRangeFailAndTouchNothing)
@@ -114,6 +132,98 @@ TEST_F(HostlinkTest, SecondOpenOfAnIndexFailsInThisAndAnotherProcess)
     EXPECT_EQ(VCI_CloseDevice(kUsb2, 0), 1u);
     EXPECT_EQ(openInOtherProcess(0), 1);
     EXPECT_EQ(VCI_OpenDevice(kUsb2, 0, 0), 1u);
+}
+
+TEST_F(HostlinkTest, SecondOpenInThisProcessFailsEvenWithoutItsLockFile)
+{
+    auto &a = plug();
+    openStarted();
+    // The lock file is gone (a cleaned device root, or another root for this call only).
+    std::filesystem::remove(root_ + "/HUXHOSTLINK0.lock");
+    EXPECT_EQ(VCI_OpenDevice(kUsb2, 0, 0), 0u);
+    const std::string other = root_ + "/other";
+    std::filesystem::create_directory(other);
+    setenv("HOSTLINK_DEVICE_ROOT", other.c_str(), 1);
+    EXPECT_EQ(VCI_OpenDevice(kUsb2, 0, 0), 0u);
+    setenv("HOSTLINK_DEVICE_ROOT", root_.c_str(), 1);
+    // The first connection runs on untouched.
+    EXPECT_EQ(a.connections(), 4);
+    VCI_CAN_OBJ f = makeFrame(0x42, false, {1, 2});
+    ASSERT_EQ(VCI_Transmit(kUsb2, 0, 0, &f, 1), 1u);
+    EXPECT_EQ(receiveN(0, 1, 1).size(), 1u);
+    EXPECT_EQ(VCI_CloseDevice(kUsb2, 0), 1u);
+    EXPECT_EQ(VCI_OpenDevice(kUsb2, 0, 0), 1u);
+}
+
+TEST_F(HostlinkTest, AnAdapterIsOpenInOneProcessWhateverItsIndexThere)
+{
+    // Here the adapter "b" came first and has index 0; a process started after "a" came
+    // lists "a" first and knows "b" as index 1.
+    plug("b");
+    openStarted(0);
+    plug("a");
+    EXPECT_EQ(openInOtherProcess(1), 0) << "adapter b is open here under index 0";
+    EXPECT_EQ(VCI_CloseDevice(kUsb2, 0), 1u);
+    EXPECT_EQ(openInOtherProcess(1), 1);
+}
+
+TEST_F(HostlinkTest, AProviderThatDoesNotAcceptCostsOpenOnlyABoundedWait)
+{
+    // "0-stuck" lists first and takes slot 0; its backlog is full and nobody accepts.
+    RawAdapter stuck(root_, "0-stuck", 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 64; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        (stuck.folder() + "/PIPE00").copy(addr.sun_path, sizeof addr.sun_path - 1);
+        const bool queuedOne = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+        queued.push_back(fd);
+        if (!queuedOne) break;
+    }
+    plug("adapter0");
+    // In processes of their own: a hang must not take the test binary with it.
+    auto start = Clock::now();
+    EXPECT_EQ(openInOtherProcess(1, 10000), 1);
+    EXPECT_LT(msSince(start), 3000);
+    start = Clock::now();
+    EXPECT_EQ(openInOtherProcess(0, 10000), 0) << "the stuck provider itself cannot be opened";
+    EXPECT_LT(msSince(start), 3000);
+    for (int fd : queued) close(fd);
+}
+
+TEST_F(HostlinkTest, AnEmptyReceiveTransferIsNoUnplug)
+{
+    RawAdapter raw(root_, "raw");
+    raw.serve();
+    ASSERT_EQ(VCI_OpenDevice(kUsb2, 0, 0), 1u);
+    ASSERT_TRUE(eventually([&] { return raw.connected(); }));
+    ASSERT_TRUE(raw.send(2, {}));
+    RawAdapter::Bytes record(19, 0);
+    record[6] = 0x02;                  // channel 0, standard data frame of 2 bytes
+    record[7] = 0x20, record[8] = 0x01; // identifier 0x009 shifted by 5
+    record[11] = 0xAB, record[12] = 0xCD;
+    ASSERT_TRUE(raw.send(2, record));
+    const auto got = receiveN(0, 0, 1);
+    ASSERT_EQ(got.size(), 1u) << "the receive thread still runs";
+    EXPECT_EQ(got[0].ID, 0x9u);
+    EXPECT_EQ(got[0].Data[1], 0xCD);
+    // A real hang-up still ends the connection.
+    raw.hangUp(2);
+    EXPECT_TRUE(eventually([] {
+        VCI_CAN_OBJ f = makeFrame(1, false, {});
+        return VCI_Transmit(kUsb2, 0, 0, &f, 1) == 0;
+    }));
+    EXPECT_EQ(VCI_CloseDevice(kUsb2, 0), 0u);
+}
+
+TEST(HostlinkExit, AThreadLeftInsideReceiveAtExitDoesNotCrashTheProcess)
+{
+    char tmpl[] = "/tmp/hostlink-exit-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    EXPECT_EQ(runProbe(HOSTLINK_EXIT_PROBE, tmpl), 0);
+    std::error_code ec;
+    std::filesystem::remove_all(tmpl, ec);
 }
 
 struct CloseCase

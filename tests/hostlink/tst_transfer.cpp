@@ -1,10 +1,12 @@
 // Commands, transmission and reception through BusGate, hostlink and the emulated adapter.
 #include "hostlink_fixture.h"
+#include "raw_adapter.h"
 
 #include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -354,6 +356,62 @@ TEST_F(HostlinkTest, MissingAnswerFailsWithCommandError)
     EXPECT_EQ(errorOf(0, 0), 0u);
     a.withholdAnswer(0x0E, false);
     EXPECT_EQ(VCI_StartCAN(kUsb2, 0, 1), 1u);
+}
+
+TEST_F(HostlinkTest, ALateAnswerIsNotTakenByTheNextCommand)
+{
+    auto &a = plug();
+    ASSERT_EQ(VCI_OpenDevice(kUsb2, 0, 0), 1u);
+    a.setAnswerDelay(std::chrono::milliseconds(1300));
+    EXPECT_EQ(VCI_StartCAN(kUsb2, 0, 0), 0u) << "answered after the 1000 ms wait";
+    a.setAnswerDelay(std::chrono::milliseconds(0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600)); // the late answer is in
+    a.withholdAnswer(0x0E, true);
+    EXPECT_EQ(VCI_StartCAN(kUsb2, 0, 0), 0u) << "no answer to this call came";
+    a.withholdAnswer(0x0E, false);
+    EXPECT_EQ(VCI_StartCAN(kUsb2, 0, 0), 1u);
+    // Nor does an answer to another command of the same slot count.
+    a.withholdAnswer(0x03, true);
+    a.withholdAnswer(0x04, true);
+    a.setAnswerDelay(std::chrono::milliseconds(1300));
+    VCI_INIT_CONFIG cfg{0, 0xFFFFFFFF, 0, 1, 0, 0x14, 0};
+    a.withholdAnswer(0x03, false);
+    EXPECT_EQ(VCI_InitCAN(kUsb2, 0, 0, &cfg), 0u) << "the timing answer is late, the filter one missing";
+}
+
+TEST_F(HostlinkTest, ALateAcknowledgementIsNotTakenByTheNextTransmit)
+{
+    // Script per transmit packet: after how many ms the ack comes, and the count it accepts.
+    struct Step
+    {
+        int delayMs;
+        uint8_t accepted;
+    };
+    std::vector<Step> script = {{2300, 1}, {100, 0}, {0, 1}};
+    std::mutex m;
+    std::size_t next = 0;
+    std::vector<std::thread> late;
+    RawAdapter raw(root_, "raw");
+    raw.serve([&](RawAdapter &adapter, const RawAdapter::Bytes &packet) {
+        std::lock_guard<std::mutex> g(m);
+        if (next >= script.size()) return;
+        const Step step = script[next++];
+        const uint8_t ch = (packet[6] >> 4) & 1;
+        late.emplace_back([&adapter, step, ch] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(step.delayMs));
+            adapter.send(0, RawAdapter::ack(ch, step.accepted));
+        });
+    });
+    ASSERT_EQ(VCI_OpenDevice(kUsb2, 0, 0), 1u);
+    VCI_INIT_CONFIG cfg{0, 0xFFFFFFFF, 0, 1, 0, 0x14, 0};
+    ASSERT_EQ(VCI_InitCAN(kUsb2, 0, 0, &cfg), 1u); // firmware 0x0102: transmits wait for acks
+    VCI_CAN_OBJ f = makeFrame(0x10, false, {1});
+    EXPECT_EQ(VCI_Transmit(kUsb2, 0, 0, &f, 1), 0u) << "no ack within 2000 ms";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600)); // the late ack is in
+    EXPECT_EQ(VCI_Transmit(kUsb2, 0, 0, &f, 1), 0u) << "refused by its own ack";
+    EXPECT_EQ(VCI_Transmit(kUsb2, 0, 0, &f, 1), 1u) << "accepted by its own ack";
+    VCI_CloseDevice(kUsb2, 0);
+    for (auto &t : late) t.join();
 }
 
 TEST_F(HostlinkTest, InitToleratesAMissingTimingAnswerButNotAMissingFilterAnswer)
