@@ -147,7 +147,7 @@ TEST(BusGateConfig, CountTextIsReadAsTheLeadingNumber)
 TEST(BusGateConfig, ReadAsAPrivateProfile)
 {
     const std::string longName = std::string(240, 'm') + ".so"; // 243 of the 259 allowed
-    const std::string longComment = "; " + std::string(195, '-') + "4=libnone.so"; // tail past 200
+    const std::string longComment = "; " + std::string(197, '-') + "4=libnone.so"; // tail past 199
     struct Case
     {
         const char *what;

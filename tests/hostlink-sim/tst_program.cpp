@@ -79,6 +79,14 @@ bool waitFor(const std::string &path, std::chrono::milliseconds limit = 10s)
     return exists(path);
 }
 
+// An adapter's four pipes appear one after the other; a host connects only once all are there.
+bool waitForPipes(const std::string &folder)
+{
+    for (const char *pipe : {"/PIPE00", "/PIPE01", "/PIPE02", "/PIPE03"})
+        if (!waitFor(folder + pipe)) return false;
+    return true;
+}
+
 } // namespace
 
 TEST(Program, HelpDocumentsEveryOption)
@@ -124,7 +132,7 @@ TEST(Program, ServesUntilTerminatedThenLeavesNothing)
     const std::string classFolder = root.path + "/" + hostlinksim::kInterfaceClass;
     Child run = start({"--root", root.path, "--adapters", "2", "--type", "HOSTLINK-I", "--firmware", "0x0101",
                        "--serial", "SN0099", "--profile", "demo"});
-    ASSERT_TRUE(waitFor(classFolder + "/adapter1/PIPE03"));
+    ASSERT_TRUE(waitForPipes(classFolder + "/adapter1"));
     {
         RawHost host(classFolder + "/adapter1");
         ASSERT_TRUE(host.connected());
@@ -151,7 +159,7 @@ TEST(Program, UnplugsAfterTheSetTime)
     TempRoot root;
     const std::string folder = root.path + "/" + hostlinksim::kInterfaceClass + "/adapter0";
     Child run = start({"--root", root.path, "--unplug-after", "300"});
-    ASSERT_TRUE(waitFor(folder + "/PIPE00"));
+    ASSERT_TRUE(waitForPipes(folder));
     RawHost host(folder);
     ASSERT_TRUE(host.connected());
     const auto eof = host.read(0, 10000);
