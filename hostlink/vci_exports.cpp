@@ -2,46 +2,23 @@
 // An index above 7 or a channel above 1 fails with 0 and touches nothing.
 #include "device.h"
 #include "vci.h"
-
-#include <atomic>
+#include "vcigate.h"
 
 using hostlink::Device;
 using hostlink::kChannelCount;
 
 namespace {
 
-// Calls under way inside hostlink, and in its top bit whether unload has begun. Trivially
-// destructible, so it outlives everything else in the module.
-std::atomic<uint32_t> gate{0};
-constexpr uint32_t kClosing = 0x80000000u;
+VciGate gate;
 
-// At unload (or process exit) the device records go only when no call is under way: a caller
-// that left a thread inside VCI_Receive keeps them, rather than having them freed under it.
+// At unload (or process exit) the device records go only when no call is under way.
 struct Teardown
 {
     ~Teardown()
     {
-        if ((gate.fetch_or(kClosing) & ~kClosing) == 0) hostlink::releaseDevices();
+        if (gate.close()) hostlink::releaseDevices();
     }
 } teardown;
-
-// Held for the length of one call; a call that starts after unload has begun fails with 0.
-class Call
-{
-public:
-    Call() : open_((gate.fetch_add(1) & kClosing) == 0) {}
-    ~Call() { gate.fetch_sub(1); }
-    Call(const Call &) = delete;
-    Call &operator=(const Call &) = delete;
-    explicit operator bool() const { return open_; }
-
-private:
-    const bool open_;
-};
-
-#define HOSTLINK_ENTER                                                                                      \
-    Call call;                                                                                              \
-    if (!call) return 0
 
 Device *dev(uint32_t index)
 {
@@ -59,14 +36,14 @@ extern "C" {
 
 VCI_EXPORT uint32_t VCI_API VCI_OpenDevice(uint32_t, uint32_t DevIndex, uint32_t)
 {
-    HOSTLINK_ENTER;
+    VCI_GATE_ENTER(gate);
     Device *d = dev(DevIndex);
     return d ? d->open() : 0;
 }
 
 VCI_EXPORT uint32_t VCI_API VCI_CloseDevice(uint32_t DevType, uint32_t DevIndex)
 {
-    HOSTLINK_ENTER;
+    VCI_GATE_ENTER(gate);
     Device *d = dev(DevIndex);
     return d ? d->close(DevType) : 0;
 }
@@ -74,14 +51,14 @@ VCI_EXPORT uint32_t VCI_API VCI_CloseDevice(uint32_t DevType, uint32_t DevIndex)
 VCI_EXPORT uint32_t VCI_API VCI_InitCAN(uint32_t, uint32_t DevIndex, uint32_t CANIndex,
                                         PVCI_INIT_CONFIG pInitConfig)
 {
-    HOSTLINK_ENTER;
+    VCI_GATE_ENTER(gate);
     Device *d = devCh(DevIndex, CANIndex);
     return d && pInitConfig ? d->initCan(CANIndex, *pInitConfig) : 0;
 }
 
 VCI_EXPORT uint32_t VCI_API VCI_ReadBoardInfo(uint32_t, uint32_t DevIndex, PVCI_BOARD_INFO pInfo)
 {
-    HOSTLINK_ENTER;
+    VCI_GATE_ENTER(gate);
     Device *d = dev(DevIndex);
     return d && pInfo ? d->readBoardInfo(*pInfo) : 0;
 }
@@ -89,7 +66,7 @@ VCI_EXPORT uint32_t VCI_API VCI_ReadBoardInfo(uint32_t, uint32_t DevIndex, PVCI_
 VCI_EXPORT uint32_t VCI_API VCI_ReadErrInfo(uint32_t, uint32_t DevIndex, uint32_t CANIndex,
                                             PVCI_ERR_INFO pErrInfo)
 {
-    HOSTLINK_ENTER;
+    VCI_GATE_ENTER(gate);
     if (CANIndex != VCI_DEVICE_CHANNEL && CANIndex >= kChannelCount) return 0;
     Device *d = dev(DevIndex);
     return d && pErrInfo ? d->readErrInfo(CANIndex, *pErrInfo) : 0;
@@ -98,7 +75,7 @@ VCI_EXPORT uint32_t VCI_API VCI_ReadErrInfo(uint32_t, uint32_t DevIndex, uint32_
 VCI_EXPORT uint32_t VCI_API VCI_ReadCANStatus(uint32_t, uint32_t DevIndex, uint32_t CANIndex,
                                               PVCI_CAN_STATUS pCANStatus)
 {
-    HOSTLINK_ENTER;
+    VCI_GATE_ENTER(gate);
     Device *d = devCh(DevIndex, CANIndex);
     return d && pCANStatus ? d->readCanStatus(CANIndex, *pCANStatus) : 0;
 }
@@ -106,7 +83,7 @@ VCI_EXPORT uint32_t VCI_API VCI_ReadCANStatus(uint32_t, uint32_t DevIndex, uint3
 VCI_EXPORT uint32_t VCI_API VCI_GetReference(uint32_t, uint32_t DevIndex, uint32_t CANIndex, uint32_t RefType,
                                              void *pData)
 {
-    HOSTLINK_ENTER;
+    VCI_GATE_ENTER(gate);
     Device *d = devCh(DevIndex, CANIndex);
     if (!d) return 0;
     if (!pData) // the reference types without data do nothing and succeed
@@ -120,7 +97,7 @@ VCI_EXPORT uint32_t VCI_API VCI_GetReference(uint32_t, uint32_t DevIndex, uint32
 VCI_EXPORT uint32_t VCI_API VCI_SetReference(uint32_t, uint32_t DevIndex, uint32_t CANIndex, uint32_t RefType,
                                              void *pData)
 {
-    HOSTLINK_ENTER;
+    VCI_GATE_ENTER(gate);
     Device *d = devCh(DevIndex, CANIndex);
     if (!d) return 0;
     if (!pData) return RefType == VCI_REF_REGISTER || RefType == VCI_REF_BLOCK ? 0 : 1;
@@ -129,28 +106,28 @@ VCI_EXPORT uint32_t VCI_API VCI_SetReference(uint32_t, uint32_t DevIndex, uint32
 
 VCI_EXPORT uint32_t VCI_API VCI_GetReceiveNum(uint32_t, uint32_t DevIndex, uint32_t CANIndex)
 {
-    HOSTLINK_ENTER;
+    VCI_GATE_ENTER(gate);
     Device *d = devCh(DevIndex, CANIndex);
     return d ? d->receiveNum(CANIndex) : 0;
 }
 
 VCI_EXPORT uint32_t VCI_API VCI_ClearBuffer(uint32_t, uint32_t DevIndex, uint32_t CANIndex)
 {
-    HOSTLINK_ENTER;
+    VCI_GATE_ENTER(gate);
     Device *d = devCh(DevIndex, CANIndex);
     return d ? d->clearBuffer(CANIndex) : 0;
 }
 
 VCI_EXPORT uint32_t VCI_API VCI_StartCAN(uint32_t, uint32_t DevIndex, uint32_t CANIndex)
 {
-    HOSTLINK_ENTER;
+    VCI_GATE_ENTER(gate);
     Device *d = devCh(DevIndex, CANIndex);
     return d ? d->startCan(CANIndex) : 0;
 }
 
 VCI_EXPORT uint32_t VCI_API VCI_ResetCAN(uint32_t, uint32_t DevIndex, uint32_t CANIndex)
 {
-    HOSTLINK_ENTER;
+    VCI_GATE_ENTER(gate);
     Device *d = devCh(DevIndex, CANIndex);
     return d ? d->resetCan(CANIndex) : 0;
 }
@@ -158,7 +135,7 @@ VCI_EXPORT uint32_t VCI_API VCI_ResetCAN(uint32_t, uint32_t DevIndex, uint32_t C
 VCI_EXPORT uint32_t VCI_API VCI_Transmit(uint32_t, uint32_t DevIndex, uint32_t CANIndex, PVCI_CAN_OBJ pSend,
                                          uint32_t Len)
 {
-    HOSTLINK_ENTER;
+    VCI_GATE_ENTER(gate);
     Device *d = devCh(DevIndex, CANIndex);
     if (!d || (!pSend && Len)) return 0;
     return d->transmit(CANIndex, pSend, Len);
@@ -167,7 +144,7 @@ VCI_EXPORT uint32_t VCI_API VCI_Transmit(uint32_t, uint32_t DevIndex, uint32_t C
 VCI_EXPORT uint32_t VCI_API VCI_Receive(uint32_t, uint32_t DevIndex, uint32_t CANIndex, PVCI_CAN_OBJ pReceive,
                                         uint32_t Len, int32_t WaitTime)
 {
-    HOSTLINK_ENTER;
+    VCI_GATE_ENTER(gate);
     Device *d = devCh(DevIndex, CANIndex);
     if (!d || (!pReceive && Len)) return 0;
     return d->receive(CANIndex, pReceive, Len, WaitTime);

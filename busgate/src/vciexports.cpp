@@ -1,18 +1,15 @@
 // The fourteen exported functions: range check, loaded check, forward with every argument
 // unchanged. Most calls clear the process-wide pending error first; the exceptions are noted.
 #include "dispatcher.h"
+#include "vcigate.h"
 
-#include <atomic>
 #include <cstring>
 
 using busgate::Dispatcher;
 
 namespace {
 
-// Calls under way inside BusGate, and in its top bit whether teardown has begun. Trivially
-// destructible, so it outlives everything else in the library.
-std::atomic<uint32_t> gate{0};
-constexpr uint32_t kClosing = 0x80000000u;
+VciGate gate;
 
 Dispatcher *const g = new Dispatcher; // built at library load
 
@@ -23,35 +20,17 @@ struct Teardown
 {
     ~Teardown()
     {
-        if ((gate.fetch_or(kClosing) & ~kClosing) == 0) delete g;
+        if (gate.close()) delete g;
     }
 } teardown;
 
-// Held for the length of one call; a call that starts after teardown fails with 0.
-class Call
-{
-public:
-    Call() : open_((gate.fetch_add(1) & kClosing) == 0) {}
-    ~Call() { gate.fetch_sub(1); }
-    Call(const Call &) = delete;
-    Call &operator=(const Call &) = delete;
-    explicit operator bool() const { return open_; }
-
-private:
-    const bool open_;
-};
-
 } // namespace
-
-#define BUSGATE_ENTER                                                                                       \
-    Call call;                                                                                              \
-    if (!call) return 0
 
 extern "C" {
 
 uint32_t VCI_API VCI_OpenDevice(uint32_t type, uint32_t index, uint32_t reserved)
 {
-    BUSGATE_ENTER;
+    VCI_GATE_ENTER(gate);
     g->clearPending();
     if (!g->inRange(type)) {
         g->setPending(VCI_ERR_DEVICE_TYPE);
@@ -64,7 +43,7 @@ uint32_t VCI_API VCI_OpenDevice(uint32_t type, uint32_t index, uint32_t reserved
 
 uint32_t VCI_API VCI_CloseDevice(uint32_t type, uint32_t index)
 {
-    BUSGATE_ENTER;
+    VCI_GATE_ENTER(gate);
     g->clearPending();
     if (!g->inRange(type)) {
         g->setPending(VCI_ERR_DEVICE_TYPE);
@@ -76,7 +55,7 @@ uint32_t VCI_API VCI_CloseDevice(uint32_t type, uint32_t index)
 
 uint32_t VCI_API VCI_InitCAN(uint32_t type, uint32_t index, uint32_t channel, PVCI_INIT_CONFIG config)
 {
-    BUSGATE_ENTER;
+    VCI_GATE_ENTER(gate);
     // An error left pending by an earlier call stays pending here.
     const auto *m = g->loadedModule(type);
     return m ? m->InitCAN(type, index, channel, config) : 0;
@@ -84,7 +63,7 @@ uint32_t VCI_API VCI_InitCAN(uint32_t type, uint32_t index, uint32_t channel, PV
 
 uint32_t VCI_API VCI_ReadBoardInfo(uint32_t type, uint32_t index, PVCI_BOARD_INFO info)
 {
-    BUSGATE_ENTER;
+    VCI_GATE_ENTER(gate);
     g->clearPending();
     const auto *m = g->loadedModule(type);
     return m ? m->ReadBoardInfo(type, index, info) : 0;
@@ -92,7 +71,7 @@ uint32_t VCI_API VCI_ReadBoardInfo(uint32_t type, uint32_t index, PVCI_BOARD_INF
 
 uint32_t VCI_API VCI_ReadErrInfo(uint32_t type, uint32_t index, uint32_t channel, PVCI_ERR_INFO info)
 {
-    BUSGATE_ENTER;
+    VCI_GATE_ENTER(gate);
     if (!g->inRange(type)) {
         g->clearPending();
         if (info) info->ErrCode = VCI_ERR_DEVICE_TYPE;
@@ -113,7 +92,7 @@ uint32_t VCI_API VCI_ReadErrInfo(uint32_t type, uint32_t index, uint32_t channel
 uint32_t VCI_API VCI_ReadCANStatus(uint32_t type, uint32_t index, uint32_t channel, PVCI_CAN_STATUS status)
 {
     if (status) std::memset(status, 0, sizeof *status); // zero after a failure too
-    BUSGATE_ENTER;
+    VCI_GATE_ENTER(gate);
     g->clearPending();
     const auto *m = g->loadedModule(type);
     return m ? m->ReadCANStatus(type, index, channel, status) : 0;
@@ -121,7 +100,7 @@ uint32_t VCI_API VCI_ReadCANStatus(uint32_t type, uint32_t index, uint32_t chann
 
 uint32_t VCI_API VCI_GetReference(uint32_t type, uint32_t index, uint32_t channel, uint32_t ref, void *data)
 {
-    BUSGATE_ENTER;
+    VCI_GATE_ENTER(gate);
     g->clearPending();
     const auto *m = g->loadedModule(type);
     return m ? m->GetReference(type, index, channel, ref, data) : 0;
@@ -129,7 +108,7 @@ uint32_t VCI_API VCI_GetReference(uint32_t type, uint32_t index, uint32_t channe
 
 uint32_t VCI_API VCI_SetReference(uint32_t type, uint32_t index, uint32_t channel, uint32_t ref, void *data)
 {
-    BUSGATE_ENTER;
+    VCI_GATE_ENTER(gate);
     g->clearPending();
     const auto *m = g->loadedModule(type);
     return m ? m->SetReference(type, index, channel, ref, data) : 0;
@@ -137,7 +116,7 @@ uint32_t VCI_API VCI_SetReference(uint32_t type, uint32_t index, uint32_t channe
 
 uint32_t VCI_API VCI_GetReceiveNum(uint32_t type, uint32_t index, uint32_t channel)
 {
-    BUSGATE_ENTER;
+    VCI_GATE_ENTER(gate);
     g->clearPending();
     const auto *m = g->loadedModule(type);
     return m ? m->GetReceiveNum(type, index, channel) : 0;
@@ -145,7 +124,7 @@ uint32_t VCI_API VCI_GetReceiveNum(uint32_t type, uint32_t index, uint32_t chann
 
 uint32_t VCI_API VCI_ClearBuffer(uint32_t type, uint32_t index, uint32_t channel)
 {
-    BUSGATE_ENTER;
+    VCI_GATE_ENTER(gate);
     g->clearPending();
     const auto *m = g->loadedModule(type);
     return m ? m->ClearBuffer(type, index, channel) : 0;
@@ -153,7 +132,7 @@ uint32_t VCI_API VCI_ClearBuffer(uint32_t type, uint32_t index, uint32_t channel
 
 uint32_t VCI_API VCI_StartCAN(uint32_t type, uint32_t index, uint32_t channel)
 {
-    BUSGATE_ENTER;
+    VCI_GATE_ENTER(gate);
     g->clearPending();
     const auto *m = g->loadedModule(type);
     return m ? m->StartCAN(type, index, channel) : 0;
@@ -161,7 +140,7 @@ uint32_t VCI_API VCI_StartCAN(uint32_t type, uint32_t index, uint32_t channel)
 
 uint32_t VCI_API VCI_ResetCAN(uint32_t type, uint32_t index, uint32_t channel)
 {
-    BUSGATE_ENTER;
+    VCI_GATE_ENTER(gate);
     g->clearPending();
     const auto *m = g->loadedModule(type);
     return m ? m->ResetCAN(type, index, channel) : 0;
@@ -170,7 +149,7 @@ uint32_t VCI_API VCI_ResetCAN(uint32_t type, uint32_t index, uint32_t channel)
 uint32_t VCI_API VCI_Transmit(uint32_t type, uint32_t index, uint32_t channel, PVCI_CAN_OBJ frames,
                               uint32_t count)
 {
-    BUSGATE_ENTER;
+    VCI_GATE_ENTER(gate);
     g->clearPending();
     const auto *m = g->loadedModule(type);
     return m ? m->Transmit(type, index, channel, frames, count) : 0;
@@ -179,7 +158,7 @@ uint32_t VCI_API VCI_Transmit(uint32_t type, uint32_t index, uint32_t channel, P
 uint32_t VCI_API VCI_Receive(uint32_t type, uint32_t index, uint32_t channel, PVCI_CAN_OBJ frames,
                              uint32_t capacity, int32_t waitMs)
 {
-    BUSGATE_ENTER;
+    VCI_GATE_ENTER(gate);
     g->clearPending();
     const auto *m = g->loadedModule(type);
     return m ? m->Receive(type, index, channel, frames, capacity, waitMs) : 0;
