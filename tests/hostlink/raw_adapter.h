@@ -65,6 +65,11 @@ public:
         return host_[pipe] >= 0 &&
                ::send(host_[pipe], message.data(), message.size(), MSG_NOSIGNAL) == ssize_t(message.size());
     }
+    // Sends a message after delayMs; only from the transmit handler (the adapter's thread).
+    void sendLater(int pipe, const Bytes &message, int delayMs)
+    {
+        later_.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs), pipe, message});
+    }
     void hangUp(int pipe)
     {
         std::lock_guard<std::mutex> g(sendLock_);
@@ -101,6 +106,14 @@ private:
     {
         uint8_t buffer[256];
         while (!stop_) {
+            for (auto it = later_.begin(); it != later_.end();) {
+                if (it->due > std::chrono::steady_clock::now()) {
+                    ++it;
+                    continue;
+                }
+                send(it->pipe, it->message);
+                it = later_.erase(it);
+            }
             std::vector<pollfd> fds;
             for (int i = 0; i < 4; ++i) fds.push_back({listeners_[i], POLLIN, 0});
             for (int i : {1, 3}) if (host_[i] >= 0) fds.push_back({host_[i], POLLIN, 0});
@@ -143,6 +156,13 @@ private:
     std::mutex sendLock_;
     std::atomic<bool> stop_{false}, connected_{false};
     TransmitHandler onTransmit_;
+    struct Later
+    {
+        std::chrono::steady_clock::time_point due;
+        int pipe;
+        Bytes message;
+    };
+    std::vector<Later> later_;
     std::thread thread_;
 };
 

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -387,20 +386,13 @@ TEST_F(HostlinkTest, ALateAcknowledgementIsNotTakenByTheNextTransmit)
         int delayMs;
         uint8_t accepted;
     };
-    std::vector<Step> script = {{2300, 1}, {100, 0}, {0, 1}};
-    std::mutex m;
+    const std::vector<Step> script = {{2300, 1}, {100, 0}, {0, 1}};
     std::size_t next = 0;
-    std::vector<std::thread> late;
     RawAdapter raw(root_, "raw");
     raw.serve([&](RawAdapter &adapter, const RawAdapter::Bytes &packet) {
-        std::lock_guard<std::mutex> g(m);
         if (next >= script.size()) return;
         const Step step = script[next++];
-        const uint8_t ch = (packet[6] >> 4) & 1;
-        late.emplace_back([&adapter, step, ch] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(step.delayMs));
-            adapter.send(0, RawAdapter::ack(ch, step.accepted));
-        });
+        adapter.sendLater(0, RawAdapter::ack((packet[6] >> 4) & 1, step.accepted), step.delayMs);
     });
     ASSERT_EQ(VCI_OpenDevice(kUsb2, 0, 0), 1u);
     VCI_INIT_CONFIG cfg{0, 0xFFFFFFFF, 0, 1, 0, 0x14, 0};
@@ -410,8 +402,6 @@ TEST_F(HostlinkTest, ALateAcknowledgementIsNotTakenByTheNextTransmit)
     std::this_thread::sleep_for(std::chrono::milliseconds(600)); // the late ack is in
     EXPECT_EQ(VCI_Transmit(kUsb2, 0, 0, &f, 1), 0u) << "refused by its own ack";
     EXPECT_EQ(VCI_Transmit(kUsb2, 0, 0, &f, 1), 1u) << "accepted by its own ack";
-    VCI_CloseDevice(kUsb2, 0);
-    for (auto &t : late) t.join();
 }
 
 TEST_F(HostlinkTest, InitToleratesAMissingTimingAnswerButNotAMissingFilterAnswer)
