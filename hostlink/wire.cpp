@@ -83,12 +83,12 @@ void boardText(const uint8_t *answer, char *field)
 
 uint32_t loadPercent(const uint8_t *answer)
 {
-    const uint32_t a = le32(answer + 5);
-    const uint32_t b = le32(answer + 9);
-    const uint32_t total = a + b;
-    if (a == 0 || total == 0) // a sum that wraps to 0 must not divide by zero
-        return 0;
-    return a * 100u / total;
+    // Wide enough that neither the product nor the sum wraps: counters near 2^32 would
+    // otherwise give loads of thousands of percent. Within 32 bits the result is the same.
+    const uint64_t a = le32(answer + 5);
+    const uint64_t b = le32(answer + 9);
+    if (a == 0) return 0;
+    return static_cast<uint32_t>(a * 100u / (a + b));
 }
 
 } // namespace hostlink

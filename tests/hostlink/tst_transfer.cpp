@@ -444,9 +444,16 @@ TEST_F(HostlinkTest, CanStatusReadsRegistersAndLoad)
     a.setLoadCounters(1, 0, 70);
     ASSERT_EQ(VCI_GetReference(kUsb2, 0, 1, VCI_REF_STATUS, ref), 1u);
     EXPECT_EQ(ref[1], 0);
-    a.setLoadCounters(1, 1, 0xFFFFFFFF); // the 32-bit sum wraps to 0: no division by zero
+    a.setLoadCounters(1, 1, 0xFFFFFFFF); // a 32-bit sum would wrap to 0: no division by zero
     ASSERT_EQ(VCI_GetReference(kUsb2, 0, 1, VCI_REF_STATUS, ref), 1u);
     EXPECT_EQ(ref[1], 0);
+    a.setLoadCounters(1, 200, 0xFFFFFF00); // nor a load of 2500 % from a wrapped sum
+    ASSERT_EQ(VCI_GetReference(kUsb2, 0, 1, VCI_REF_STATUS, ref), 1u);
+    EXPECT_EQ(ref[1], 0);
+    a.setLoadCounters(1, 0xC0000000, 0x40000000);
+    VCI_CAN_STATUS wide;
+    ASSERT_EQ(VCI_ReadCANStatus(kUsb2, 0, 1, &wide), 1u);
+    EXPECT_EQ(wide.LoadPercent, 75u);
 }
 
 TEST_F(HostlinkTest, CanStatusWithFailingRegisterReadsKeepsTheAddresses)
