@@ -184,7 +184,8 @@ private slots:
         QVERIFY(reader.stopAndWait(15000));
         filter = UlIdFilterMannger();
         QVERIFY2(seen > 0, qPrintable(QString("records in %1 of %2 cycles").arg(seen).arg(cycles)));
-        QVERIFY2(stale == 0, qPrintable(QString("stale records after %1 of %2 cycles").arg(stale).arg(cycles)));
+        QVERIFY2(stale == 0,
+                 qPrintable(QString("stale records after %1 of %2 cycles").arg(stale).arg(cycles)));
     }
 
     void stopWaitsForCycleThenResetIsSafe()

@@ -1,10 +1,10 @@
 // The write thread over the real chain: batching, group ends, the tail, and a failed batch.
 #include "canwritethread.h"
 #include "devcan.h"
+#include "queuedspy.h"
 #include "simfixture.h"
 #include "ulbuffer.h"
 #include "ulpipe.h"
-#include "queuedspy.h"
 #include <QtTest>
 
 static CanData entryOf(int frames, const QList<int> &groupEnds = {}, int tailAt = -1)

@@ -1,9 +1,9 @@
 // The task thread: what it queues into the channel's pipe, by the task's rules.
+#include "queuedspy.h"
 #include "taskthread.h"
 #include "ulglobalset.h"
 #include "ulpipe.h"
 #include <QElapsedTimer>
-#include "queuedspy.h"
 #include <QtTest>
 
 static const int kChannel = 2;

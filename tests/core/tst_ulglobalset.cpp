@@ -1,8 +1,8 @@
 // Global settings, the persisted identifier format, and the identifier name table.
 #include "ulglobalset.h"
 #include "ulnamemapping.h"
-#include <QSettings>
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 

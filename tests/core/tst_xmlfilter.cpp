@@ -82,7 +82,8 @@ private slots:
             << 2 << 0xAu << 0xBu;
         // Any other mode keeps every frame, and the ranges after it are read all the same.
         QTest::newRow("mode 5, range after it")
-            << QByteArray("<Filter Mode=\"5\"/><NotReceiveFilter LowID=\"1\" HighID=\"1\"/>") << 5 << 1u << 1u;
+            << QByteArray("<Filter Mode=\"5\"/><NotReceiveFilter LowID=\"1\" HighID=\"1\"/>") << 5 << 1u
+            << 1u;
         QTest::newRow("mode -1")
             << QByteArray("<Filter Mode=\"-1\"/><NotReceiveFilter LowID=\"7ff\" HighID=\"800\"/>") << -1
             << 0x7FFu << 0x800u;

@@ -282,7 +282,8 @@ void TestUiIdFilterSetting::failedLoadKeepsTheWorkingCopy_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("message");
     const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE xml>\n";
-    const QByteArray ranges = "    <Filter Mode=\"2\"/>\n    <NotReceiveFilter LowID=\"1\" HighID=\"2\" Comment=\"\"/>\n";
+    const QByteArray ranges =
+        "    <Filter Mode=\"2\"/>\n    <NotReceiveFilter LowID=\"1\" HighID=\"2\" Comment=\"\"/>\n";
     QTest::newRow("version 2.0") << head + "<xml version=\"2.0\">\n" + ranges + "</xml>\n"
                                  << "The file is not an XBEL version 1.0 file.\nLine 3, column 19";
     QTest::newRow("malformed after a range")
@@ -307,7 +308,8 @@ void TestUiIdFilterSetting::failedLoadKeepsTheWorkingCopy()
     Dialog d(0);
     m_answer = path;
     QTest::mouseClick(d.get<QPushButton>("m_btnLoad"), Qt::LeftButton);
-    QCOMPARE(m_boxes, QStringList(QStringLiteral("Warning|Parse error in file %1:\n\n%2").arg(path, message)));
+    QCOMPARE(m_boxes,
+             QStringList(QStringLiteral("Warning|Parse error in file %1:\n\n%2").arg(path, message)));
     QCOMPARE(d.combo()->currentText(), QStringLiteral("Not receive IDs"));
     QCOMPARE(d.dlg.workingCopy().getFilterMode(), 1);
     QCOMPARE(ranges(d.dlg.workingCopy().getNotReceiveQueue()), QList<Range>({{5, 6, "kept"}}));

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QTableWidget>
+#include <QTranslator>
 #include <QtTest>
 
 #include "common/uifiledialog.h"
@@ -95,6 +96,7 @@ private slots:
     void aFailedReadAddsNoTask();
     void valuesTheEditorRefuses_data();
     void valuesTheEditorRefuses();
+    void refusalInChinese();
     void taskObjCountsAnywhereBelowTheRoot();
     void saveAndLoadOnThePage();
     void pageWarnsAboutBadFiles();
@@ -257,7 +259,8 @@ void TestXmlTask::dataLength()
     QFETCH(QString, attributes);
     QFETCH(QString, dataShown);
 
-    const QByteArray document = QByteArray(kHead) + "<xml version=\"1.0\"><TaskObj Frames=\"1\" Times=\"1\" " +
+    const QByteArray document = QByteArray(kHead) +
+                                "<xml version=\"1.0\"><TaskObj Frames=\"1\" Times=\"1\" " +
                                 attributes.toUtf8() + "/></xml>\n";
     Page page(nullptr, 0);
     QVERIFY(readDocument(page, document));
@@ -317,9 +320,10 @@ void TestXmlTask::aFailedReadAddsNoTask()
 
 void TestXmlTask::taskObjCountsAnywhereBelowTheRoot()
 {
-    const QByteArray document = QByteArray(kHead) + "<xml version=\"1.0\"><group><TaskObj Frames=\"1\" Times=\"1\" ID=\"16\"/>"
-                                                    "</group><note>text</note>"
-                                                    "<TaskObj Frames=\"1\" Times=\"1\" ID=\"17\"/></xml>";
+    const QByteArray document = QByteArray(kHead) +
+                                "<xml version=\"1.0\"><group><TaskObj Frames=\"1\" Times=\"1\" ID=\"16\"/>"
+                                "</group><note>text</note>"
+                                "<TaskObj Frames=\"1\" Times=\"1\" ID=\"17\"/></xml>";
     Page page(nullptr, 0);
     QVERIFY(readDocument(page, document));
     QCOMPARE(page.table()->rowCount(), 2);
@@ -456,14 +460,17 @@ void TestXmlTask::valuesTheEditorRefuses_data()
     const auto row = [](const char *name, const QByteArray &fields, const char *message) {
         QTest::newRow(name) << fields << QString::fromUtf8(message);
     };
-    row("frames too many", "Frames=\"20000000\" Times=\"1\"", "Row 2: Frames is 20000000, outside 1 to 9999.");
+    row("frames too many", "Frames=\"20000000\" Times=\"1\"",
+        "Row 2: Frames is 20000000, outside 1 to 9999.");
     row("frames 0", "Frames=\"0\" Times=\"1\"", "Row 2: Frames is 0, outside 1 to 9999.");
     row("frames missing", "Times=\"1\"", "Row 2: Frames is missing.");
-    row("frames no number", "Frames=\"lots\" Times=\"1\"", "Row 2: Frames is \"lots\", which is not a number.");
+    row("frames no number", "Frames=\"lots\" Times=\"1\"",
+        "Row 2: Frames is \"lots\", which is not a number.");
     row("frames past 64 bits", "Frames=\"99999999999999999999\" Times=\"1\"",
         "Row 2: Frames is \"99999999999999999999\", which is not a number.");
     row("times 0", "Frames=\"1\" Times=\"0\"", "Row 2: Times is 0, outside 1 to 99999999.");
-    row("times too many", "Frames=\"1\" Times=\"100000000\"", "Row 2: Times is 100000000, outside 1 to 99999999.");
+    row("times too many", "Frames=\"1\" Times=\"100000000\"",
+        "Row 2: Times is 100000000, outside 1 to 99999999.");
     row("negative interval", "Frames=\"1\" Times=\"1\" Interval=\"-5\"",
         "Row 2: Interval is -5, outside 0 to 99999999.");
     row("remote 7", "Frames=\"1\" Times=\"1\" RemoteFlag=\"7\" ExternFlag=\"2\"",
@@ -491,8 +498,8 @@ void TestXmlTask::valuesTheEditorRefuses()
     const QByteArray bad = "<TaskObj " + fields + " Data=\"01\"/>";
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(kHead) + "<xml version=\"1.0\">\n<TaskObj Frames=\"1\" Times=\"1\" ID=\"9\"/>\n" + bad +
-               "\n</xml>\n");
+    file.write(QByteArray(kHead) + "<xml version=\"1.0\">\n<TaskObj Frames=\"1\" Times=\"1\" ID=\"9\"/>\n" +
+               bad + "\n</xml>\n");
     file.close();
 
     MessageLog messages;
@@ -510,6 +517,20 @@ void TestXmlTask::valuesTheEditorRefuses()
     QCOMPARE(page.table()->rowCount(), 2);
     QCOMPARE(cell(page, 0, Page::ColId), QStringLiteral("0123"));
     QCOMPARE(cell(page, 1, Page::ColData), QStringLiteral("00 01 02 03 04 05 06 07 "));
+}
+
+void TestXmlTask::refusalInChinese()
+{
+    QTranslator zh;
+    QVERIFY(zh.load(QStringLiteral(":/translations/Trellmon_zh.qm")));
+    QCoreApplication::installTranslator(&zh);
+    Page page(nullptr, 0);
+    QString message;
+    const bool ok = readDocument(
+        page, QByteArray(kHead) + "<xml version=\"1.0\">\n<TaskObj Frames=\"0\"/>\n</xml>\n", &message);
+    QCoreApplication::removeTranslator(&zh);
+    QVERIFY(!ok);
+    QCOMPARE(message, QString::fromUtf8("第 1 行：Frames 为 0，超出 1 到 9999 的范围。\n第 4 行，第 21 列"));
 }
 
 TRELLMON_TEST_MAIN(TestXmlTask)

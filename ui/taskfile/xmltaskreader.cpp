@@ -43,10 +43,14 @@ bool xmlTaskReader::refuse(const char *name, QStringView text, qint64 low, qint6
     if (text.isEmpty())
         xml.raiseError(tr("Row %1: %2 is missing.").arg(row).arg(field));
     else if (low > high)
-        xml.raiseError(tr("Row %1: %2 is \"%3\", which is not a number.").arg(row).arg(field, text.toString()));
-    else
         xml.raiseError(
-            tr("Row %1: %2 is %3, outside %4 to %5.").arg(row).arg(field, text.toString()).arg(low).arg(high));
+            tr("Row %1: %2 is \"%3\", which is not a number.").arg(row).arg(field, text.toString()));
+    else
+        xml.raiseError(tr("Row %1: %2 is %3, outside %4 to %5.")
+                           .arg(row)
+                           .arg(field, text.toString())
+                           .arg(low)
+                           .arg(high));
     return false;
 }
 
@@ -67,7 +71,8 @@ bool xmlTaskReader::number(const QXmlStreamAttributes &attributes, const char *n
 bool xmlTaskReader::number(const QXmlStreamAttributes &attributes, const char *name, int column, int &out)
 {
     qint64 value = 0;
-    if (!number(attributes, name, Page::valueMinimum(column), Page::valueMaximum(column), 0, value)) return false;
+    if (!number(attributes, name, Page::valueMinimum(column), Page::valueMaximum(column), 0, value))
+        return false;
     out = int(value);
     return true;
 }
