@@ -30,7 +30,7 @@ int UlBuffer::addFrame(const VCI_CAN_OBJ *frames, int count, bool send)
     bool keep[kSlice];
     UlCanObj stored[kSlice];
     const bool hideSend = m_hideSend.load();
-    const bool watch = UlGlobalSet::instance().isWatch();
+    const UlGlobalSet &set = UlGlobalSet::instance();
     UlIdFilterMannger &filter = UlIdFilterMannger::instance(m_channel.load());
     int total = 0;
 
@@ -62,9 +62,11 @@ int UlBuffer::addFrame(const VCI_CAN_OBJ *frames, int count, bool send)
             }
             m_count = m_list.count();
         }
-        if (watch && k > 0) {
+        if (k > 0 && set.isWatch()) {
+            // Switching watch mode off empties the list under this lock, so the flag is read
+            // again here for every frame: a record added after that would show stale rows.
             QMutexLocker lock(&m_watchMutex);
-            for (int i = 0; i < k; ++i)
+            for (int i = 0; i < k && set.isWatch(); ++i)
                 addWatchLocked(stored[i]);
         }
         total += k;

@@ -20,7 +20,7 @@ bool xmlFilterReader::readFile(QIODevice *device)
 
 QString xmlFilterReader::errorString() const
 {
-    return QStringLiteral("%1\nLine %2, column %3")
+    return QCoreApplication::translate("xmlFilterReader", "%1\nLine %2, column %3")
         .arg(QXmlStreamReader::errorString())
         .arg(lineNumber())
         .arg(columnNumber());
@@ -38,17 +38,8 @@ void xmlFilterReader::readXML()
         if (!isStartElement()) continue;
         const QStringView n = name();
         if (n == QLatin1String("Filter")) {
-            bool ok = false;
-            const int mode = attributes().value(QLatin1String("Mode")).toInt(&ok);
-            if (!ok) {
-                m_filter.setFilterMode(UlIdFilterMannger::Disable);
-            } else if (mode < UlIdFilterMannger::Disable || mode > UlIdFilterMannger::OnlyReceive) {
-                raiseError(
-                    QCoreApplication::translate("xmlFilterReader", "The filter mode %1 is not 0, 1 or 2.")
-                        .arg(mode));
-            } else {
-                m_filter.setFilterMode(mode);
-            }
+            // Any number is kept: a mode other than 1 or 2 keeps every frame.
+            m_filter.setFilterMode(attributes().value(QLatin1String("Mode")).toInt());
         } else if (n == QLatin1String("NotReceiveFilter")) {
             addNotReceive();
         } else if (n == QLatin1String("OnlyReceiveFilter")) {

@@ -371,4 +371,16 @@
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>xmlFilterReader</name>
+    <message>
+        <source>The file is not an XBEL version 1.0 file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1
+Line %2, column %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>

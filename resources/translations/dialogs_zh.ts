@@ -371,4 +371,17 @@
         <translation>帧ID(靠左对齐)</translation>
     </message>
 </context>
+<context>
+    <name>xmlFilterReader</name>
+    <message>
+        <source>The file is not an XBEL version 1.0 file.</source>
+        <translation>该文件不是 1.0 版的过滤器文件。</translation>
+    </message>
+    <message>
+        <source>%1
+Line %2, column %3</source>
+        <translation>%1
+第 %2 行，第 %3 列</translation>
+    </message>
+</context>
 </TS>

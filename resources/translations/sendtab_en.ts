@@ -269,5 +269,17 @@
 Line %2, column %3</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Row %1: %2 is missing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Row %1: %2 is &quot;%3&quot;, which is not a number.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Row %1: %2 is %3, outside %4 to %5.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

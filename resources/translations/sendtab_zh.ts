@@ -274,5 +274,17 @@ Line %2, column %3</source>
         <translation>%1
 第 %2 行，第 %3 列</translation>
     </message>
+    <message>
+        <source>Row %1: %2 is missing.</source>
+        <translation>第 %1 行：缺少 %2。</translation>
+    </message>
+    <message>
+        <source>Row %1: %2 is &quot;%3&quot;, which is not a number.</source>
+        <translation>第 %1 行：%2 为“%3”，不是数字。</translation>
+    </message>
+    <message>
+        <source>Row %1: %2 is %3, outside %4 to %5.</source>
+        <translation>第 %1 行：%2 为 %3，超出 %4 到 %5 的范围。</translation>
+    </message>
 </context>
 </TS>

@@ -5,7 +5,10 @@
 #include "devcan.h"
 #include "simfixture.h"
 #include "ulbuffer.h"
+#include "ulglobalset.h"
+#include "ulidfiltermannger.h"
 #include "ulpipe.h"
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -123,6 +126,66 @@ private slots:
         }
         QVERIFY(reader.stopAndWait(5000));
         QVERIFY(writer.stopAndWait(5000));
+    }
+
+    void watchOffLeavesNoRecords()
+    {
+        // Switch watch mode on and off as the main window does, many times, while frames flow
+        // from channel 0 to channel 1: once off and emptied, the watch list stays empty.
+        UlGlobalSet &set = UlGlobalSet::instance();
+        set.watch = false;
+        UlBuffer &rxBuf = UlBuffer::instance(1);
+        rxBuf.reset();
+        // A long filter that drops none of these frames makes each batch dwell in the buffer,
+        // as a busy machine does, between the filter and the watch list.
+        UlIdFilterMannger &filter = UlIdFilterMannger::instance(1);
+        filter.setFilterMode(UlIdFilterMannger::NotReceive);
+        for (uint32_t i = 0; i < 5000; ++i)
+            filter.addNotReceive(UlIdFilter(0x10000000 + i, 0x10000000 + i));
+        CanReadThread reader(1);
+        CanWriteThread writer(0);
+        reader.start();
+        writer.start();
+        const auto feed = [] {
+            while (UlPipe::instance(0).count() < 4) {
+                CanData entry;
+                for (int i = 0; i < 500; ++i) {
+                    CanObj f;
+                    f.ID = uint32_t(i);
+                    f.DataLen = 1;
+                    f.Data[0] = uint8_t(i);
+                    entry.push(f);
+                }
+                UlPipe::instance(0).push(entry);
+            }
+        };
+        feed();
+        QTRY_VERIFY_WITH_TIMEOUT(rxBuf.count() > 0, 5000);
+
+        int cycles = 0, stale = 0, seen = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (cycles < 2000 && clock.elapsed() < 8000) {
+            feed();
+            set.onWatch();
+            QThread::usleep(200 + 50 * (cycles % 20));
+            seen += rxBuf.countW() > 0;
+            set.onWatch();
+            rxBuf.clearW();
+            QThread::usleep(300); // a batch that was under way has ended by now
+            if (rxBuf.countW() != 0) {
+                ++stale;
+                rxBuf.clearW();
+            }
+            ++cycles;
+        }
+        QVERIFY(writer.stopAndWait(5000));
+        UlPipe::instance(0).clear();
+        QVERIFY(reader.stopAndWait(15000));
+        filter = UlIdFilterMannger();
+        QVERIFY2(seen > 0, qPrintable(QString("records in %1 of %2 cycles").arg(seen).arg(cycles)));
+        QVERIFY2(stale == 0,
+                 qPrintable(QString("stale records after %1 of %2 cycles").arg(stale).arg(cycles)));
     }
 
     void stopWaitsForCycleThenResetIsSafe()

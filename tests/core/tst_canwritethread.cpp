@@ -1,10 +1,10 @@
 // The write thread over the real chain: batching, group ends, the tail, and a failed batch.
 #include "canwritethread.h"
 #include "devcan.h"
+#include "queuedspy.h"
 #include "simfixture.h"
 #include "ulbuffer.h"
 #include "ulpipe.h"
-#include <QSignalSpy>
 #include <QtTest>
 
 static CanData entryOf(int frames, const QList<int> &groupEnds = {}, int tailAt = -1)
@@ -22,10 +22,10 @@ static CanData entryOf(int frames, const QList<int> &groupEnds = {}, int tailAt 
     return d;
 }
 
-static QList<int> batchSizes(const QSignalSpy &spy)
+static QList<int> batchSizes(QueuedSpy &spy)
 {
     QList<int> out;
-    for (const QList<QVariant> &args : spy)
+    for (const QList<QVariant> &args : spy.calls())
         out << int(args.first().value<ulong>());
     return out;
 }
@@ -81,9 +81,9 @@ private slots:
         QFETCH(QList<int>, groupEnds);
         QFETCH(QList<int>, batches);
         CanWriteThread w(0);
-        QSignalSpy sent(&w, &CanWriteThread::sendSignal);
-        QSignalSpy used(&w, &CanWriteThread::usedTimeSignal);
-        QSignalSpy tail(&w, &CanWriteThread::tailSignal);
+        QueuedSpy sent(&w, &CanWriteThread::sendSignal);
+        QueuedSpy used(&w, &CanWriteThread::usedTimeSignal);
+        QueuedSpy tail(&w, &CanWriteThread::tailSignal);
         UlPipe::instance(0).push(entryOf(frames, groupEnds));
         w.start();
         QTRY_COMPARE_WITH_TIMEOUT(used.count(), batches.size(), 10000);
@@ -98,8 +98,8 @@ private slots:
     void emptyEntryAndTail()
     {
         CanWriteThread w(0);
-        QSignalSpy sent(&w, &CanWriteThread::sendSignal);
-        QSignalSpy tail(&w, &CanWriteThread::tailSignal);
+        QueuedSpy sent(&w, &CanWriteThread::sendSignal);
+        QueuedSpy tail(&w, &CanWriteThread::tailSignal);
         w.start();
         UlPipe::instance(0).push(CanData());
         QTRY_VERIFY_WITH_TIMEOUT(UlPipe::instance(0).isEmpty(), 5000);
@@ -117,7 +117,7 @@ private slots:
         QVERIFY(w.stopAndWait(5000));
 
         // A new run forgets the tail.
-        QSignalSpy tail2(&w, &CanWriteThread::tailSignal);
+        QueuedSpy tail2(&w, &CanWriteThread::tailSignal);
         w.start();
         UlPipe::instance(0).push(CanData());
         QTRY_VERIFY_WITH_TIMEOUT(UlPipe::instance(0).isEmpty(), 5000);
@@ -129,10 +129,10 @@ private slots:
     void failedSecondBatchEndsTheSend()
     {
         CanWriteThread w(0);
-        QSignalSpy sent(&w, &CanWriteThread::sendSignal);
-        QSignalSpy used(&w, &CanWriteThread::usedTimeSignal);
-        QSignalSpy error(&w, &CanWriteThread::errorSignal);
-        QSignalSpy tail(&w, &CanWriteThread::tailSignal);
+        QueuedSpy sent(&w, &CanWriteThread::sendSignal);
+        QueuedSpy used(&w, &CanWriteThread::usedTimeSignal);
+        QueuedSpy error(&w, &CanWriteThread::errorSignal);
+        QueuedSpy tail(&w, &CanWriteThread::tailSignal);
         hostlinksim::Adapter &a = m_sim->adapter();
         // The second batch gets no acknowledgement, so its transmit fails.
         connect(
@@ -164,8 +164,8 @@ private slots:
         // The adapter takes one frame of the first packet: the transmit reports 1 of 5.
         m_sim->adapter().setAckLimit(1);
         CanWriteThread w(0);
-        QSignalSpy used(&w, &CanWriteThread::usedTimeSignal);
-        QSignalSpy error(&w, &CanWriteThread::errorSignal);
+        QueuedSpy used(&w, &CanWriteThread::usedTimeSignal);
+        QueuedSpy error(&w, &CanWriteThread::errorSignal);
         w.start();
         UlPipe::instance(0).push(entryOf(5));
         QTRY_COMPARE_WITH_TIMEOUT(used.count(), 1, 10000);
@@ -191,7 +191,7 @@ private slots:
     void usedTimeCountsFromRunStart()
     {
         CanWriteThread w(0);
-        QSignalSpy used(&w, &CanWriteThread::usedTimeSignal);
+        QueuedSpy used(&w, &CanWriteThread::usedTimeSignal);
         w.start();
         QTest::qWait(300);
         UlPipe::instance(0).push(entryOf(1));
@@ -212,7 +212,7 @@ private slots:
     {
         // Last: the adapter goes away under a running send.
         CanWriteThread w(0);
-        QSignalSpy error(&w, &CanWriteThread::errorSignal);
+        QueuedSpy error(&w, &CanWriteThread::errorSignal);
         w.start();
         m_sim->sim().unplug(m_sim->adapter().config().name);
         UlPipe::instance(0).push(entryOf(10));

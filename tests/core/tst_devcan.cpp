@@ -3,6 +3,7 @@
 #include "devcan.h"
 #include "simfixture.h"
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QtTest>
 #include <thread>
 
@@ -161,13 +162,17 @@ private slots:
     {
         DevCan &dev = DevCan::instance();
         // A cycle in progress on another thread: the close waits for it to leave.
+        // The mutex is taken and given back on that thread, as a receive or send cycle does.
         std::atomic<bool> cycleLeft{false};
-        dev.lock();
+        QSemaphore entered;
         std::thread cycle([&] {
+            dev.lock();
+            entered.release();
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
             cycleLeft = true;
             dev.unlock();
         });
+        entered.acquire();
         const unsigned long r = dev.closeDevice();
         const bool waited = cycleLeft.load();
         cycle.join();

@@ -1,9 +1,9 @@
 // The task thread: what it queues into the channel's pipe, by the task's rules.
+#include "queuedspy.h"
 #include "taskthread.h"
 #include "ulglobalset.h"
 #include "ulpipe.h"
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QtTest>
 
 static const int kChannel = 2;
@@ -276,8 +276,8 @@ private slots:
         pipe().push(stale);
         taskThread t(kChannel);
         StopOnExit guard{t};
-        QSignalSpy status(&t, &taskThread::changeStatus);
-        QSignalSpy started(&t, &taskThread::startSignal);
+        QueuedSpy status(&t, &taskThread::changeStatus);
+        QueuedSpy started(&t, &taskThread::startSignal);
         taskQueue q = tasks({task(frame(0x8), 1, 1)});
         t.setTaskQueue(q);
         t.setPage(0);

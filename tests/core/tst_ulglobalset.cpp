@@ -1,8 +1,9 @@
 // Global settings, the persisted identifier format, and the identifier name table.
 #include "ulglobalset.h"
 #include "ulnamemapping.h"
+#include <QDir>
 #include <QSettings>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 static QSettings initSettings()
@@ -13,14 +14,19 @@ static QSettings initSettings()
 class TstUlGlobalSet : public QObject
 {
     Q_OBJECT
+    QTemporaryDir m_config;
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        // Never the user's settings: the test's config home lies under the build tree.
-        QVERIFY(!qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME"));
-        QVERIFY(initSettings().fileName().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")) ||
-                initSettings().fileName().contains("qttest"));
+        // Never the user's settings: the test's config home lies under the build tree (set by
+        // the test run), or in a folder of its own when the test is started by hand. Qt's test
+        // mode for standard paths would put them under the home folder.
+        if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) {
+            QVERIFY(m_config.isValid());
+            qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        }
+        const QString home = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).absolutePath() + '/';
+        QVERIFY2(initSettings().fileName().startsWith(home), qPrintable(initSettings().fileName()));
         initSettings().remove("IDFORMAT");
     }
 

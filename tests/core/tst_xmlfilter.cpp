@@ -80,6 +80,13 @@ private slots:
             << QByteArray("<Filter Mode=\"1\"/><group><NotReceiveFilter LowID=\"A\" HighID=\"b\"/></group>"
                           "<Filter Mode=\"2\"/>")
             << 2 << 0xAu << 0xBu;
+        // Any other mode keeps every frame, and the ranges after it are read all the same.
+        QTest::newRow("mode 5, range after it")
+            << QByteArray("<Filter Mode=\"5\"/><NotReceiveFilter LowID=\"1\" HighID=\"1\"/>") << 5 << 1u
+            << 1u;
+        QTest::newRow("mode -1")
+            << QByteArray("<Filter Mode=\"-1\"/><NotReceiveFilter LowID=\"7ff\" HighID=\"800\"/>") << -1
+            << 0x7FFu << 0x800u;
     }
     void lenientFields()
     {
@@ -94,6 +101,8 @@ private slots:
         QCOMPARE(g.NotReceiveCount(), 1);
         QCOMPARE(g.getNotReceive(0).low, low);
         QCOMPARE(g.getNotReceive(0).high, high);
+        if (mode != UlIdFilterMannger::NotReceive && mode != UlIdFilterMannger::OnlyReceive)
+            QVERIFY(g.isValid(low));
     }
 
     void errors_data()
@@ -108,9 +117,6 @@ private slots:
                                     << 0;
         QTest::newRow("other root") << QByteArray("<filters version=\"1.0\"/>")
                                     << "The file is not an XBEL version 1.0 file." << 0;
-        QTest::newRow("mode out of range")
-            << QByteArray("<xml version=\"1.0\"><NotReceiveFilter LowID=\"1\"/><Filter Mode=\"5\"/></xml>")
-            << "The filter mode 5 is not 0, 1 or 2." << 1;
         QTest::newRow("malformed after a range")
             << QByteArray("<xml version=\"1.0\"><NotReceiveFilter LowID=\"1\"/><Filter Mode=\"1\"></xml>")
             << QString() << 1;

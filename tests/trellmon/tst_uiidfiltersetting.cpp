@@ -57,7 +57,10 @@ private slots:
     void cancelLeavesTheChannelFilter();
     void okAppliesToTheChannel();
     void saveAndLoadRoundTrip();
-    void versionErrorLeavesDisableAndEmptyLists();
+    void failedLoadKeepsTheWorkingCopy_data();
+    void failedLoadKeepsTheWorkingCopy();
+    void otherModeLoadsAsDisable();
+    void chineseCatalogueHasTheReaderMessages();
     void unwritableAndUnreadableFilesWarn();
     void englishCatalogueNamesHexInCapitals();
 
@@ -274,30 +277,90 @@ void TestUiIdFilterSetting::saveAndLoadRoundTrip()
     QCOMPARE(UlIdFilterMannger::instance(1).getFilterMode(), 0);
 }
 
-void TestUiIdFilterSetting::versionErrorLeavesDisableAndEmptyLists()
+void TestUiIdFilterSetting::failedLoadKeepsTheWorkingCopy_data()
 {
-    const QString path = m_dir.filePath("v2.filter");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE xml>\n";
+    const QByteArray ranges =
+        "    <Filter Mode=\"2\"/>\n    <NotReceiveFilter LowID=\"1\" HighID=\"2\" Comment=\"\"/>\n";
+    QTest::newRow("version 2.0") << head + "<xml version=\"2.0\">\n" + ranges + "</xml>\n"
+                                 << "The file is not an XBEL version 1.0 file.\nLine 3, column 19";
+    QTest::newRow("malformed after a range")
+        << head + "<xml version=\"1.0\">\n" + ranges + "    <Filter Mode=\"1\">\n</xml>\n"
+        << "Opening and ending tag mismatch.\nLine 7, column 6";
+    QTest::newRow("cut short") << head + "<xml version=\"1.0\">\n" + ranges
+                               << "Premature end of document.\nLine 6, column 0";
+}
+
+void TestUiIdFilterSetting::failedLoadKeepsTheWorkingCopy()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    const QString path = m_dir.filePath("bad.filter");
     QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE xml>\n<xml version=\"2.0\">\n"
-        "    <Filter Mode=\"1\"/>\n    <NotReceiveFilter LowID=\"1\" HighID=\"2\" Comment=\"\"/>\n</xml>\n");
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(body);
     f.close();
 
     UlIdFilterMannger::instance(0).setFilterMode(1);
-    UlIdFilterMannger::instance(0).addNotReceive(UlIdFilter(5, 6));
+    UlIdFilterMannger::instance(0).addNotReceive(UlIdFilter(5, 6, "kept"));
     Dialog d(0);
     m_answer = path;
     QTest::mouseClick(d.get<QPushButton>("m_btnLoad"), Qt::LeftButton);
-    QCOMPARE(m_boxes.size(), 1);
-    QVERIFY2(m_boxes[0].startsWith(QStringLiteral("Warning|Parse error in file %1:\n\n").arg(path)),
-             qPrintable(m_boxes[0]));
-    QVERIFY(m_boxes[0].contains("The file is not an XBEL version 1.0 file."));
-    QCOMPARE(d.combo()->currentText(), QStringLiteral("Disable"));
-    QCOMPARE(d.table()->rowCount(), 0);
-    QCOMPARE(d.dlg.workingCopy().NotReceiveCount(), 0);
+    QCOMPARE(m_boxes,
+             QStringList(QStringLiteral("Warning|Parse error in file %1:\n\n%2").arg(path, message)));
+    QCOMPARE(d.combo()->currentText(), QStringLiteral("Not receive IDs"));
+    QCOMPARE(d.dlg.workingCopy().getFilterMode(), 1);
+    QCOMPARE(ranges(d.dlg.workingCopy().getNotReceiveQueue()), QList<Range>({{5, 6, "kept"}}));
     QCOMPARE(d.dlg.workingCopy().OnlyReceiveCount(), 0);
-    QVERIFY(!d.get<QWidget>("m_btnAdd")->isEnabled());
+    QCOMPARE(d.table()->rowCount(), 1);
+    QCOMPARE(d.cell(0, 1), QStringLiteral("00000005"));
+    QVERIFY(d.get<QWidget>("m_btnAdd")->isEnabled());
+}
+
+void TestUiIdFilterSetting::otherModeLoadsAsDisable()
+{
+    // A mode the dialog has no entry for keeps every frame: shown as "Disable", ranges kept.
+    const QString path = m_dir.filePath("mode7.filter");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("<?xml version=\"1.0\"?>\n<xml version=\"1.0\">\n    <Filter Mode=\"7\"/>\n"
+            "    <NotReceiveFilter LowID=\"100\" HighID=\"1ff\" Comment=\"after\"/>\n</xml>\n");
+    f.close();
+    UlIdFilterMannger::instance(0).setFilterMode(2);
+    Dialog d(0);
+    m_answer = path;
+    QTest::mouseClick(d.get<QPushButton>("m_btnLoad"), Qt::LeftButton);
+    QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join('\n')));
+    QCOMPARE(d.combo()->currentText(), QStringLiteral("Disable"));
+    QCOMPARE(ranges(d.dlg.workingCopy().getNotReceiveQueue()), QList<Range>({{0x100, 0x1FF, "after"}}));
+    d.combo()->setCurrentIndex(1);
+    QCOMPARE(d.table()->rowCount(), 1);
+}
+
+void TestUiIdFilterSetting::chineseCatalogueHasTheReaderMessages()
+{
+    const QString path = m_dir.filePath("v2.filter");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("<?xml version=\"1.0\"?>\n<xml version=\"2.0\"/>\n");
+    f.close();
+    UlIdFilterMannger::instance(0).setFilterMode(1); // Load is open to a filter in use
+    QTranslator zh;
+    QVERIFY(zh.load(":/translations/Trellmon_zh.qm"));
+    QCoreApplication::installTranslator(&zh);
+    {
+        Dialog d(0);
+        m_answer = path;
+        QTest::mouseClick(d.get<QPushButton>("m_btnLoad"), Qt::LeftButton);
+    }
+    QCoreApplication::removeTranslator(&zh);
+    QCOMPARE(m_boxes.size(), 1);
+    // Every part of the message in Chinese, the file name and the numbers as they are.
+    const QString text = m_boxes[0];
+    QVERIFY2(text.contains(path), qPrintable(text));
+    QVERIFY2(!text.contains("XBEL") && !text.contains("Line") && !text.contains("Parse"), qPrintable(text));
 }
 
 void TestUiIdFilterSetting::unwritableAndUnreadableFilesWarn()

@@ -165,7 +165,6 @@ void TestUiSaveProgressDlg::escapeCancelsAndWaitsForTheThread()
     const QString path = m_dir.filePath("escape.csv");
     UiSaveProgressDlg dlg(nullptr, 0, path);
     saveThread *thread = dlg.thread();
-    QSignalSpy finished(thread, &QThread::finished);
 
     // Hold the thread at its last progress report, so that it is surely still running
     // while Escape and the close request arrive. Writing 100,000 lines takes far longer
@@ -189,11 +188,11 @@ void TestUiSaveProgressDlg::escapeCancelsAndWaitsForTheThread()
     QVERIFY(!dlg.close());
     QCoreApplication::processEvents();
     QVERIFY(dlg.isVisible());
-    QVERIFY(finished.isEmpty());
+    QVERIFY(thread->isRunning());
 
     release.release();
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 30000);
-    QCOMPARE(finished.size(), 1);
+    QVERIFY(thread->isFinished());
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
 
     const QList<QStringList> rows = readRows(path);

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QTableWidget>
+#include <QTranslator>
 #include <QtTest>
 
 #include "common/uifiledialog.h"
@@ -92,7 +93,10 @@ private slots:
     void dataLength();
     void refusedDocuments_data();
     void refusedDocuments();
-    void tasksBeforeAnErrorStay();
+    void aFailedReadAddsNoTask();
+    void valuesTheEditorRefuses_data();
+    void valuesTheEditorRefuses();
+    void refusalInChinese();
     void taskObjCountsAnywhereBelowTheRoot();
     void saveAndLoadOnThePage();
     void pageWarnsAboutBadFiles();
@@ -255,14 +259,16 @@ void TestXmlTask::dataLength()
     QFETCH(QString, attributes);
     QFETCH(QString, dataShown);
 
-    const QByteArray document =
-        QByteArray(kHead) + "<xml version=\"1.0\"><TaskObj " + attributes.toUtf8() + "/></xml>\n";
+    const QByteArray document = QByteArray(kHead) +
+                                "<xml version=\"1.0\"><TaskObj Frames=\"1\" Times=\"1\" " +
+                                attributes.toUtf8() + "/></xml>\n";
     Page page(nullptr, 0);
     QVERIFY(readDocument(page, document));
     QCOMPARE(page.table()->rowCount(), 1);
     QCOMPARE(cell(page, 0, Page::ColData), dataShown);
-    // Missing numbers read as 0.
-    QCOMPARE(cell(page, 0, Page::ColFrames), QStringLiteral("0"));
+    // Missing numbers that may be 0 read as 0.
+    QCOMPARE(cell(page, 0, Page::ColInterval), QStringLiteral("0"));
+    QCOMPARE(cell(page, 0, Page::ColSendMode), Page::choiceText(Page::ColSendMode, 0));
     QCOMPARE(cell(page, 0, Page::ColId), QStringLiteral("0000"));
 }
 
@@ -288,32 +294,36 @@ void TestXmlTask::refusedDocuments()
     QFETCH(QString, error);
 
     Page page(nullptr, 0);
+    page.onAddTask();
     QString message;
     QVERIFY(!readDocument(page, document, &message));
-    QCOMPARE(page.table()->rowCount(), 0);
+    QCOMPARE(page.table()->rowCount(), 1); // the table stays as it was
     QVERIFY(message.contains(QRegularExpression("\nLine \\d+, column \\d+$")));
     if (!error.isEmpty()) QVERIFY2(message.startsWith(error), qPrintable(message));
 }
 
-void TestXmlTask::tasksBeforeAnErrorStay()
+void TestXmlTask::aFailedReadAddsNoTask()
 {
     const QByteArray document = QByteArray(kHead) + "<xml version=\"1.0\">\n"
-                                                    "<TaskObj Frames=\"2\" ID=\"1\"/>\n"
-                                                    "<TaskObj Frames=\"3\" ID=\"2\"/>\n"
-                                                    "<TaskObj Frames=\"4\" ID=\"3\"\n"
+                                                    "<TaskObj Frames=\"2\" Times=\"1\" ID=\"1\"/>\n"
+                                                    "<TaskObj Frames=\"3\" Times=\"1\" ID=\"2\"/>\n"
+                                                    "<TaskObj Frames=\"4\" Times=\"1\" ID=\"3\"\n"
                                                     "</xml>\n";
     Page page(nullptr, 0);
+    page.onAddTask();
     QString message;
     QVERIFY(!readDocument(page, document, &message));
-    QCOMPARE(page.table()->rowCount(), 2);
-    QCOMPARE(cell(page, 1, Page::ColFrames), QStringLiteral("3"));
+    QCOMPARE(page.table()->rowCount(), 1);
+    QCOMPARE(cell(page, 0, Page::ColFrames), QStringLiteral("1"));
     QVERIFY2(message.contains("Line 7, column 1"), qPrintable(message));
 }
 
 void TestXmlTask::taskObjCountsAnywhereBelowTheRoot()
 {
-    const QByteArray document = QByteArray(kHead) + "<xml version=\"1.0\"><group><TaskObj ID=\"16\"/></group>"
-                                                    "<note>text</note><TaskObj ID=\"17\"/></xml>";
+    const QByteArray document = QByteArray(kHead) +
+                                "<xml version=\"1.0\"><group><TaskObj Frames=\"1\" Times=\"1\" ID=\"16\"/>"
+                                "</group><note>text</note>"
+                                "<TaskObj Frames=\"1\" Times=\"1\" ID=\"17\"/></xml>";
     Page page(nullptr, 0);
     QVERIFY(readDocument(page, document));
     QCOMPARE(page.table()->rowCount(), 2);
@@ -426,7 +436,7 @@ void TestXmlTask::pageWarnsAboutBadFiles()
     page.loadTasks();
     QCOMPARE(messages.entries.size(), 2);
     QVERIFY(messages.entries[1].text.startsWith("Cannot read file " + dir.filePath("no such file") + ":\n"));
-    QCOMPARE(page.table()->rowCount(), 0);
+    QCOMPARE(page.table()->rowCount(), 1);
 
     const QString bad = dir.filePath("bad");
     QFile file(bad);
@@ -440,7 +450,87 @@ void TestXmlTask::pageWarnsAboutBadFiles()
     QCOMPARE(messages.entries[2].text,
              "Parse error in file " + bad +
                  ":\n\nThe file is not an XBEL version 1.0 file.\nLine 3, column 19");
-    QCOMPARE(page.table()->rowCount(), 0);
+    QCOMPARE(page.table()->rowCount(), 2);
+}
+
+void TestXmlTask::valuesTheEditorRefuses_data()
+{
+    QTest::addColumn<QByteArray>("fields");
+    QTest::addColumn<QString>("message");
+    const auto row = [](const char *name, const QByteArray &fields, const char *message) {
+        QTest::newRow(name) << fields << QString::fromUtf8(message);
+    };
+    row("frames too many", "Frames=\"20000000\" Times=\"1\"",
+        "Row 2: Frames is 20000000, outside 1 to 9999.");
+    row("frames 0", "Frames=\"0\" Times=\"1\"", "Row 2: Frames is 0, outside 1 to 9999.");
+    row("frames missing", "Times=\"1\"", "Row 2: Frames is missing.");
+    row("frames no number", "Frames=\"lots\" Times=\"1\"",
+        "Row 2: Frames is \"lots\", which is not a number.");
+    row("frames past 64 bits", "Frames=\"99999999999999999999\" Times=\"1\"",
+        "Row 2: Frames is \"99999999999999999999\", which is not a number.");
+    row("times 0", "Frames=\"1\" Times=\"0\"", "Row 2: Times is 0, outside 1 to 99999999.");
+    row("times too many", "Frames=\"1\" Times=\"100000000\"",
+        "Row 2: Times is 100000000, outside 1 to 99999999.");
+    row("negative interval", "Frames=\"1\" Times=\"1\" Interval=\"-5\"",
+        "Row 2: Interval is -5, outside 0 to 99999999.");
+    row("remote 7", "Frames=\"1\" Times=\"1\" RemoteFlag=\"7\" ExternFlag=\"2\"",
+        "Row 2: RemoteFlag is 7, outside 0 to 1.");
+    row("extern 2", "Frames=\"1\" Times=\"1\" RemoteFlag=\"1\" ExternFlag=\"2\"",
+        "Row 2: ExternFlag is 2, outside 0 to 1.");
+    row("send type 9", "Frames=\"1\" Times=\"1\" SendType=\"9\"", "Row 2: SendType is 9, outside 0 to 3.");
+    row("id rule 5", "Frames=\"1\" Times=\"1\" IdIncrease=\"5\"", "Row 2: IdIncrease is 5, outside 0 to 1.");
+    row("data rule -1", "Frames=\"1\" Times=\"1\" DataIncrease=\"-1\"",
+        "Row 2: DataIncrease is -1, outside 0 to 1.");
+    row("id negative", "Frames=\"1\" Times=\"1\" ID=\"-1\"", "Row 2: ID is -1, outside 0 to 4294967295.");
+    row("id past 32 bits", "Frames=\"1\" Times=\"1\" ID=\"4294967296\"",
+        "Row 2: ID is 4294967296, outside 0 to 4294967295.");
+    row("id in hex", "Frames=\"1\" Times=\"1\" ID=\"7ff\"", "Row 2: ID is \"7ff\", which is not a number.");
+}
+
+// Through the page, as the user loads a file: the message names the row and the field, and the
+// table keeps the rows it had.
+void TestXmlTask::valuesTheEditorRefuses()
+{
+    QFETCH(QByteArray, fields);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tasks");
+    const QByteArray bad = "<TaskObj " + fields + " Data=\"01\"/>";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(kHead) + "<xml version=\"1.0\">\n<TaskObj Frames=\"1\" Times=\"1\" ID=\"9\"/>\n" +
+               bad + "\n</xml>\n");
+    file.close();
+
+    MessageLog messages;
+    FileAnswers files;
+    Page page(nullptr, 0);
+    page.addTask(toTaskObj(task(0x123, false, QByteArray("\x11", 1))));
+    page.onAddTask();
+    files.names << path;
+    page.loadTasks();
+    QCOMPARE(messages.entries.size(), 1);
+    QCOMPARE(messages.entries[0].title, QStringLiteral("Warning"));
+    QCOMPARE(messages.entries[0].text, QStringLiteral("Parse error in file %1:\n\n%2\nLine 5, column %3")
+                                           .arg(path, message)
+                                           .arg(bad.size()));
+    QCOMPARE(page.table()->rowCount(), 2);
+    QCOMPARE(cell(page, 0, Page::ColId), QStringLiteral("0123"));
+    QCOMPARE(cell(page, 1, Page::ColData), QStringLiteral("00 01 02 03 04 05 06 07 "));
+}
+
+void TestXmlTask::refusalInChinese()
+{
+    QTranslator zh;
+    QVERIFY(zh.load(QStringLiteral(":/translations/Trellmon_zh.qm")));
+    QCoreApplication::installTranslator(&zh);
+    Page page(nullptr, 0);
+    QString message;
+    const bool ok = readDocument(
+        page, QByteArray(kHead) + "<xml version=\"1.0\">\n<TaskObj Frames=\"0\"/>\n</xml>\n", &message);
+    QCoreApplication::removeTranslator(&zh);
+    QVERIFY(!ok);
+    QCOMPARE(message, QString::fromUtf8("第 1 行：Frames 为 0，超出 1 到 9999 的范围。\n第 4 行，第 21 列"));
 }
 
 TRELLMON_TEST_MAIN(TestXmlTask)

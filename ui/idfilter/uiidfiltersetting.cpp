@@ -282,9 +282,11 @@ void UiIdFilterSetting::OnLoad()
         return;
     }
     xmlFilterReader reader;
-    if (!reader.readFile(&file))
+    if (!reader.readFile(&file)) {
+        // Half a file is no filter: the working copy stays as it was.
         warn(tr("%1 %2:\n\n%3").arg(tr("Parse error in file"), fileName, reader.errorString()));
-    // What was read before an error is kept; Cancel still drops it.
+        return;
+    }
     m_filter = reader.getIdFilterMannger();
     refresh();
     applyMode();

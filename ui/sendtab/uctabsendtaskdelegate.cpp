@@ -15,16 +15,6 @@ namespace {
 
 using Page = UiTabSendTaskPage;
 
-int spinMaximum(int column)
-{
-    return column == Page::ColFrames ? 9999 : 99999999;
-}
-
-int spinMinimum(int column)
-{
-    return column == Page::ColInterval ? 0 : 1;
-}
-
 bool isSpinColumn(int column)
 {
     return column == Page::ColFrames || column == Page::ColTimes || column == Page::ColInterval;
@@ -55,7 +45,7 @@ QWidget *UcTabSendTaskDelegate::createEditor(QWidget *parent, const QStyleOption
     if (isSpinColumn(column)) {
         auto *spin = new QSpinBox(parent);
         spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
-        spin->setRange(spinMinimum(column), spinMaximum(column));
+        spin->setRange(Page::valueMinimum(column), Page::valueMaximum(column));
         return spin;
     }
     auto *edit = new QLineEdit(parent);

@@ -85,6 +85,30 @@ QString UiTabSendTaskPage::choiceText(int column, int value)
     return tr(choiceSource(column, value));
 }
 
+int UiTabSendTaskPage::valueMinimum(int column)
+{
+    switch (column) {
+    case ColFrames:
+    case ColTimes:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int UiTabSendTaskPage::valueMaximum(int column)
+{
+    switch (column) {
+    case ColFrames:
+        return 9999;
+    case ColTimes:
+    case ColInterval:
+        return 99999999;
+    default:
+        return choiceCount(column) - 1;
+    }
+}
+
 UiTabSendTaskPage::UiTabSendTaskPage(QWidget *parent, int channel)
     : UiTabSendPage(parent, channel), ui(new Ui::UiTabSendTaskPage), m_delegate(nullptr),
       m_rowsLeftAligned(idFormatLeftAligned())
@@ -388,11 +412,18 @@ void UiTabSendTaskPage::saveTasks()
     m_lastSaveName = name;
 }
 
+void UiTabSendTaskPage::setTasks(const QList<taskObj> &tasks)
+{
+    ui->tableWidget->setRowCount(0);
+    for (const taskObj &task : tasks)
+        addTask(task);
+}
+
 void UiTabSendTaskPage::loadTasks()
 {
     const QString name = UiFileDialog::getOpenFileName(this, QString(), QString(), QString());
     if (name.isEmpty()) return;
-    ui->tableWidget->setRowCount(0);
+    // The rows are replaced only by a file that loads whole.
     QFile file(name);
     if (!file.open(QFile::ReadOnly | QFile::Text)) {
         UiMessageBox::warning(this, tr("Warning"),

@@ -43,6 +43,11 @@ public:
     static int choiceCount(int column);
     static const char *choiceSource(int column, int value);
     static QString choiceText(int column, int value);
+    // The range the editor of a number or choice column allows; a task file is held to it.
+    static int valueMinimum(int column);
+    static int valueMaximum(int column);
+    // Replaces every row by the given tasks, in order.
+    void setTasks(const QList<taskObj> &tasks);
 
 signals:
     void start(taskQueue queue);

@@ -4,10 +4,13 @@
 #include "sendtab/sendtext.h"
 #include "sendtab/uitabsendtaskpage.h"
 
+using Page = UiTabSendTaskPage;
+
 xmlTaskReader::xmlTaskReader(UiTabSendTaskPage *page) : m_page(page) {}
 
 bool xmlTaskReader::readFile(QIODevice *device)
 {
+    m_tasks.clear();
     xml.setDevice(device);
     if (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("xml") &&
@@ -16,7 +19,9 @@ bool xmlTaskReader::readFile(QIODevice *device)
         else
             xml.raiseError(tr("The file is not an XBEL version 1.0 file."));
     }
-    return !xml.error();
+    if (xml.error()) return false;
+    m_page->setTasks(m_tasks);
+    return true;
 }
 
 void xmlTaskReader::readXML()
@@ -26,25 +31,74 @@ void xmlTaskReader::readXML()
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("TaskObj")) {
             QXmlStreamAttributes attributes = xml.attributes();
-            addItem(attributes);
+            if (!addItem(attributes)) return;
         }
     }
 }
 
-void xmlTaskReader::addItem(QXmlStreamAttributes &attributes)
+bool xmlTaskReader::refuse(const char *name, QStringView text, qint64 low, qint64 high)
 {
-    auto number = [&](const char *name) { return attributes.value(QLatin1String(name)).toInt(); };
+    const int row = int(m_tasks.size()) + 1;
+    const QLatin1String field(name);
+    if (text.isEmpty())
+        xml.raiseError(tr("Row %1: %2 is missing.").arg(row).arg(field));
+    else if (low > high)
+        xml.raiseError(
+            tr("Row %1: %2 is \"%3\", which is not a number.").arg(row).arg(field, text.toString()));
+    else
+        xml.raiseError(tr("Row %1: %2 is %3, outside %4 to %5.")
+                           .arg(row)
+                           .arg(field, text.toString())
+                           .arg(low)
+                           .arg(high));
+    return false;
+}
 
+bool xmlTaskReader::number(const QXmlStreamAttributes &attributes, const char *name, qint64 low, qint64 high,
+                           qint64 absent, qint64 &out)
+{
+    const QStringView text = attributes.value(QLatin1String(name));
+    if (text.isEmpty()) {
+        out = absent;
+        return absent >= low || refuse(name, text, low, high);
+    }
+    bool ok = false;
+    out = text.trimmed().toLongLong(&ok);
+    if (!ok) return refuse(name, text, 1, 0);
+    return (out >= low && out <= high) || refuse(name, text, low, high);
+}
+
+bool xmlTaskReader::number(const QXmlStreamAttributes &attributes, const char *name, int column, int &out)
+{
+    qint64 value = 0;
+    if (!number(attributes, name, Page::valueMinimum(column), Page::valueMaximum(column), 0, value))
+        return false;
+    out = int(value);
+    return true;
+}
+
+bool xmlTaskReader::addItem(QXmlStreamAttributes &attributes)
+{
     SendTask t;
-    t.frames = number("Frames");
-    t.interval = number("Interval");
-    t.times = number("Times");
-    t.idRule = number("IdIncrease");
-    t.dataRule = number("DataIncrease");
-    t.sendType = quint8(number("SendType"));
-    t.remote = quint8(number("RemoteFlag"));
-    t.extended = quint8(number("ExternFlag"));
-    t.id = attributes.value(QLatin1String("ID")).toUInt();
+    int sendType = 0, remote = 0, extended = 0;
+    if (!number(attributes, "Frames", Page::ColFrames, t.frames) ||
+        !number(attributes, "Interval", Page::ColInterval, t.interval) ||
+        !number(attributes, "Times", Page::ColTimes, t.times) ||
+        !number(attributes, "IdIncrease", Page::ColIdRule, t.idRule) ||
+        !number(attributes, "DataIncrease", Page::ColDataRule, t.dataRule) ||
+        !number(attributes, "SendType", Page::ColSendMode, sendType) ||
+        !number(attributes, "RemoteFlag", Page::ColType, remote) ||
+        !number(attributes, "ExternFlag", Page::ColFormat, extended))
+        return false;
+    t.sendType = quint8(sendType);
+    t.remote = quint8(remote);
+    t.extended = quint8(extended);
+
+    // Any 32-bit value: its range depends on the identifier format, and sending checks it, as
+    // it does for an identifier the format column changed.
+    qint64 id = 0;
+    if (!number(attributes, "ID", 0, 0xFFFFFFFFll, 0, id)) return false;
+    t.id = quint32(id);
 
     const int pieces = sendDataFromText(attributes.value(QLatin1String("Data")).toString(), t.data);
     // The writer always writes eight bytes; DataLen says how many of them the row had.
@@ -52,7 +106,8 @@ void xmlTaskReader::addItem(QXmlStreamAttributes &attributes)
     const int len = attributes.value(QLatin1String("DataLen")).toInt(&ok);
     t.dataLen = quint8(ok && len >= 0 && len <= 8 ? len : pieces);
 
-    m_page->addTask(toTaskObj(t));
+    m_tasks.append(toTaskObj(t));
+    return true;
 }
 
 QString xmlTaskReader::errorString() const
