@@ -125,7 +125,8 @@ Record encodeRecord(const BusFrame &frame, int channel, uint32_t timeStamp)
     r[1] = (timeStamp >> 8) & 0xFF;
     r[2] = (timeStamp >> 16) & 0xFF;
     r[3] = (timeStamp >> 24) & 0xFF;
-    const uint8_t len = frame.dataLen > 8 ? 8 : frame.dataLen;
+    // A length code above 8 travels as sent; the data stay 8 bytes.
+    const uint8_t len = frame.dataLen & 0x0F;
     r[6] = static_cast<uint8_t>((frame.extended ? 0x80 : 0) | (frame.remote ? 0x40 : 0) |
                                 ((channel & 3) << 4) | len);
     const uint32_t left = frame.extended ? (frame.id & 0x1FFFFFFF) << 3 : (frame.id & 0x7FF) << 5;
@@ -145,7 +146,6 @@ BusFrame decodeRecord(const uint8_t *record, int *channel)
     f.extended = info & 0x80;
     f.remote = info & 0x40;
     f.dataLen = info & 0x0F;
-    if (f.dataLen > 8) f.dataLen = 8;
     f.sendType = record[5];
     const uint32_t left = uint32_t(record[7]) | uint32_t(record[8]) << 8 | uint32_t(record[9]) << 16 |
                           uint32_t(record[10]) << 24;

@@ -171,6 +171,18 @@ size_t BusModel::advance(double until, double bitRate, const std::vector<Node *>
             now_ = std::max(now_, next);
             continue;
         }
+        const BusFrame frame = sourceWins ? srcFrame : winner->tx.front();
+        std::vector<bool> region;
+        unsigned bits;
+        if (bitRate > 0) {
+            region = stuffedRegionBits(frame);
+            bits = unsigned(region.size()) + stuffBitCount(region) + 13;
+        } else {
+            bits = unstuffedFrameBits(frame);
+        }
+        // What has not ended by `until` has not happened yet: nobody may see it before its end.
+        if (now_ + bits * bitTime > until) break;
+
         // Losers of the arbitration among the controllers back off and retry after this frame.
         for (Node *n : nodes) {
             if (n == winner || !n->active() || n->tx.empty()) continue;
@@ -184,15 +196,6 @@ size_t BusModel::advance(double until, double bitRate, const std::vector<Node *>
             n->changed = true;
         }
 
-        const BusFrame frame = sourceWins ? srcFrame : winner->tx.front();
-        std::vector<bool> region;
-        unsigned bits;
-        if (bitRate > 0) {
-            region = stuffedRegionBits(frame);
-            bits = unsigned(region.size()) + stuffBitCount(region) + 13;
-        } else {
-            bits = unstuffedFrameBits(frame);
-        }
 
         bool acked = othersAck;
         for (Node *n : nodes)
