@@ -5,6 +5,8 @@
 
 #include "hostlinksim/simulator.h"
 
+#include <csignal>
+#include <ctime>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +23,9 @@ class SimProcess
 {
 public:
     // Must be called before this process starts any thread.
-    SimProcess(const std::vector<hostlinksim::AdapterConfig> &adapters, hostlinksim::Profile profile)
+    // setup, if given, runs in the child on each adapter after its profile is set.
+    SimProcess(const std::vector<hostlinksim::AdapterConfig> &adapters, hostlinksim::Profile profile,
+               const std::function<void(hostlinksim::Adapter &)> &setup = {})
     {
         char tmpl[] = "/tmp/hostlink-bench-XXXXXX";
         if (!mkdtemp(tmpl)) {
@@ -40,8 +45,11 @@ public:
             close(quit[1]);
             {
                 hostlinksim::Simulator sim(root_);
-                for (const auto &cfg : adapters)
-                    sim.plug(cfg).setProfile(profile);
+                for (const auto &cfg : adapters) {
+                    hostlinksim::Adapter &a = sim.plug(cfg);
+                    a.setProfile(profile);
+                    if (setup) setup(a);
+                }
                 char c = 'r';
                 (void)!write(ready[1], &c, 1);
                 (void)!read(quit[0], &c, 1); // until the parent closes its end
@@ -69,6 +77,22 @@ private:
     pid_t pid_ = -1;
     int quit_ = -1;
 };
+
+// Stops this whole process (every thread, hostlink's receive thread included) for a moment, as
+// a host that does not get to read would; a child process does the stopping and the waking.
+inline void stopThisProcessFor(std::chrono::milliseconds pause)
+{
+    const pid_t self = getpid();
+    const pid_t helper = fork();
+    if (helper == 0) {
+        kill(self, SIGSTOP);
+        timespec t{time_t(pause.count() / 1000), long(pause.count() % 1000) * 1000000L};
+        nanosleep(&t, nullptr);
+        kill(self, SIGCONT);
+        _exit(0);
+    }
+    if (helper > 0) waitpid(helper, nullptr, 0);
+}
 
 inline double cpuSeconds()
 {

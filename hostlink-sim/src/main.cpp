@@ -40,10 +40,16 @@ void usage(FILE *out)
         "  --profile NAME       traffic on the bus of started channels (default quiet):\n"
         "                         quiet  only what the host sends\n"
         "                         demo   a pretend engine and body controller, 10 ms .. 1 s periods\n"
-        "                         flood  frames as fast as they can be produced; data bytes 0..3\n"
-        "                                are a per-channel sequence number (little-endian)\n"
+        "                         flood  the bus full (100 %% load); frames 0x100 + channel in turn,\n"
+        "                                data bytes 0..3 a per-channel sequence number\n"
         "                         paced  holds the bus load of --load at the channel's bit rate\n"
         "  --load PCT           bus load in percent for the paced profile, 0..100 (default 30)\n"
+        "  --rate FPS           paced profile: FPS frames per second on each bus instead of a load\n"
+        "  --unlimited          frames take no bus time: paced traffic runs at --rate, flood as fast\n"
+        "                       as the host reads; the receive FIFO (16384 records) drops the rest\n"
+        "  --error-rate PCT     bit errors on PCT percent of the frames, 0..100 (default 0)\n"
+        "  --bus-off CH         hold channel CH (0 or 1) bus-off\n"
+        "  --stuck-bus          the bus held dominant: no frame gets through\n"
         "  --separate-buses     give each channel a bus of its own (default: both channels share\n"
         "                       one bus, so a frame sent on one is received on the other)\n"
         "  --unplug-after MS    unplug the adapters after MS milliseconds and exit\n"
@@ -67,6 +73,20 @@ unsigned long number(const char *option, const char *text, unsigned long lo, uns
     if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || v < lo || v > hi)
         fail(std::string("invalid value '") + text + "' for " + option + " (expected " + std::to_string(lo) +
              ".." + std::to_string(hi) + ")");
+    return v;
+}
+
+// Whole text as a decimal number in [0, hi].
+double decimal(const char *option, const char *text, double hi)
+{
+    errno = 0;
+    char *end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (errno != 0 || end == text || *end != '\0' || !(v >= 0.0 && v <= hi)) {
+        char range[64];
+        std::snprintf(range, sizeof range, "0..%g", hi);
+        fail(std::string("invalid value '") + text + "' for " + option + " (expected " + range + ")");
+    }
     return v;
 }
 
@@ -94,6 +114,9 @@ int main(int argc, char **argv)
     Profile profile = Profile::Quiet;
     double load = 30.0;
     long unplugAfterMs = -1;
+    double rate = 0.0, errorRate = 0.0;
+    int busOffChannel = -1;
+    bool stuck = false;
 
     enum {
         kRoot = 256,
@@ -105,7 +128,12 @@ int main(int argc, char **argv)
         kProfile,
         kLoad,
         kSeparate,
-        kUnplug
+        kUnplug,
+        kRate,
+        kUnlimited,
+        kErrorRate,
+        kBusOff,
+        kStuck
     };
     static const option options[] = {
         {"root", required_argument, nullptr, kRoot},
@@ -118,6 +146,11 @@ int main(int argc, char **argv)
         {"load", required_argument, nullptr, kLoad},
         {"separate-buses", no_argument, nullptr, kSeparate},
         {"unplug-after", required_argument, nullptr, kUnplug},
+        {"rate", required_argument, nullptr, kRate},
+        {"unlimited", no_argument, nullptr, kUnlimited},
+        {"error-rate", required_argument, nullptr, kErrorRate},
+        {"bus-off", required_argument, nullptr, kBusOff},
+        {"stuck-bus", no_argument, nullptr, kStuck},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -171,15 +204,24 @@ int main(int argc, char **argv)
                 fail("invalid profile '" + p + "' (expected quiet, demo, flood or paced)");
             break;
         }
-        case kLoad: {
-            errno = 0;
-            char *end = nullptr;
-            const double v = std::strtod(optarg, &end);
-            if (errno != 0 || end == optarg || *end != '\0' || !(v >= 0.0 && v <= 100.0))
-                fail(std::string("invalid value '") + optarg + "' for --load (expected 0..100)");
-            load = v;
+        case kLoad:
+            load = decimal("--load", optarg, 100.0);
             break;
-        }
+        case kRate:
+            rate = decimal("--rate", optarg, 100e6);
+            break;
+        case kUnlimited:
+            base.unlimited = true;
+            break;
+        case kErrorRate:
+            errorRate = decimal("--error-rate", optarg, 100.0);
+            break;
+        case kBusOff:
+            busOffChannel = static_cast<int>(number("--bus-off", optarg, 0, 1));
+            break;
+        case kStuck:
+            stuck = true;
+            break;
         case kSeparate:
             base.sharedBus = false;
             break;
@@ -213,6 +255,10 @@ int main(int argc, char **argv)
             config.serialNumber = serialFor(base.serialNumber, i);
             Adapter &a = sim.plug(config);
             a.setProfile(profile, load);
+            a.setPacedRate(rate);
+            a.setErrorRate(errorRate / 100.0);
+            a.setStuckBus(stuck);
+            if (busOffChannel >= 0 && busOffChannel < config.channelCount) a.holdBusOff(busOffChannel, true);
             std::printf("hostlink-sim: %s %s, %d channel%s, firmware 0x%04X, serial %s at %s\n",
                         config.name.c_str(), config.hardwareType.c_str(), config.channelCount,
                         config.channelCount == 1 ? "" : "s", config.firmwareVersion,

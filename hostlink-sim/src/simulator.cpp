@@ -1,8 +1,10 @@
 #include "hostlinksim/simulator.h"
 
-#include "demo.h"
+#include "connection.h"
 #include "hostlinksim/bus.h"
+#include "hostlinksim/busmodel.h"
 #include "platform.h"
+#include "traffic.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,7 +26,6 @@ constexpr int kMaxChannels = 2;
 constexpr size_t kRecordSize = 19;
 constexpr size_t kRecordsPerMessage = 64;
 constexpr size_t kAnswerSize = 16;
-constexpr size_t kPendingLimit = 1u << 16; // records waiting for the host beyond this are lost
 constexpr size_t kLogLimit = 100000;       // entries kept per log, oldest dropped
 constexpr auto kLoadWindow = std::chrono::milliseconds(200);
 
@@ -52,32 +53,20 @@ enum : uint8_t {
     kRegStatus = 2,
     kRegBtr0 = 6,
     kRegBtr1 = 7,
+    kRegArbLost = 11,
+    kRegErrCode = 12,
     kRegErrWarning = 13,
+    kRegRxErrors = 14,
+    kRegTxErrors = 15,
     kRegAcr0 = 16, // 16..19 ACR0..3, 20..23 AMR0..3
 };
 constexpr uint8_t kModeReset = 0x01, kModeListenOnly = 0x02, kModeSingleFilter = 0x08;
-
-// One accepted host connection. The descriptor closes with the last owner, so a thread that is
-// still sending on it never sees it reused.
-struct Connection
-{
-    explicit Connection(int f, int p) : fd(f), pipe(p) {}
-    ~Connection() { platform::closeFd(fd); }
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-    const int fd;
-    const int pipe;
-    std::atomic<bool> dead{false};
-};
-using ConnectionPtr = std::shared_ptr<Connection>;
 
 struct Channel
 {
     ChannelState state;
     std::array<uint8_t, 256> regs{};
-    uint64_t framesSent = 0; // put on the bus by the host
-    uint64_t busBits = 0;    // every bit seen on this channel's bus
-    uint32_t floodSequence = 0;
+    Node node; // the controller on the bus
     // Load counters over a sliding window, unless fixed by the test.
     Clock::time_point windowStart;
     uint64_t windowBits = 0;
@@ -90,11 +79,6 @@ struct DelayedAnswer
     Clock::time_point due;
     std::array<uint8_t, kAnswerSize> packet;
 };
-
-std::string pipeName(int pipe)
-{
-    return "PIPE0" + std::to_string(pipe);
-}
 
 class AdapterImpl final : public Adapter
 {
@@ -110,6 +94,8 @@ public:
             for (int i = 0; i < 4; ++i)
                 c.regs[kRegAcr0 + 4 + i] = 0xFF;
             c.windowStart = plugTime_;
+            c.node.channel = ch;
+            c.node.txCapacity = std::max<size_t>(1, config_.transmitBuffer);
         }
         for (int pipe = 0; pipe < 4; ++pipe) {
             std::string error;
@@ -124,7 +110,7 @@ public:
         }
         ioThread_ = std::thread([this] { ioLoop(); });
         writerThread_ = std::thread([this] { writerLoop(); });
-        trafficThread_ = std::thread([this] { trafficLoop(); });
+        busThread_ = std::thread([this] { busLoop(); });
     }
 
     ~AdapterImpl() override { unplugNow(); }
@@ -140,7 +126,7 @@ public:
         cv_.notify_all();
         if (ioThread_.joinable()) ioThread_.join();
         if (writerThread_.joinable()) writerThread_.join();
-        if (trafficThread_.joinable()) trafficThread_.join();
+        if (busThread_.joinable()) busThread_.join();
     }
 
     bool plugged() const
@@ -158,9 +144,15 @@ public:
         std::lock_guard<std::mutex> lk(m_);
         profile_ = profile;
         loadPercent_ = std::clamp(loadPercent, 0.0, 100.0);
-        profileStart_ = Clock::now();
-        pacedCredit_ = {};
-        demo_ = {}; // its schedule counts from the profile's start
+        makeSourcesLocked();
+        cv_.notify_all();
+    }
+
+    void setPacedRate(double framesPerSecond) override
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        pacedRate_ = std::max(0.0, framesPerSecond);
+        makeSourcesLocked();
         cv_.notify_all();
     }
 
@@ -168,7 +160,7 @@ public:
     {
         std::lock_guard<std::mutex> lk(m_);
         if (channel < 0 || channel >= channelCount()) return;
-        channels_[channel].busBits += frameBits(frame);
+        channels_[channel].node.bits += frameBits(frame);
         receiveLocked(channel, frame, timeStamp());
     }
 
@@ -213,6 +205,32 @@ public:
         std::lock_guard<std::mutex> lk(m_);
         ackLimit_ = framesPerPacket;
     }
+    void setErrorRate(double share) override
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        fault_.errorRate = std::clamp(share, 0.0, 1.0);
+    }
+    void setStuckBus(bool on) override
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        fault_.stuck = on;
+        cv_.notify_all();
+    }
+    void holdBusOff(int channel, bool on) override
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        if (channel < 0 || channel >= kMaxChannels) return;
+        Channel &c = channels_[channel];
+        c.node.holdBusOff = on;
+        if (on && !c.node.errors.busOff) {
+            c.node.errors.enterBusOff();
+            c.node.tx.clear();
+            ++c.node.errorFrames;
+        }
+        c.node.changed = true;
+        syncLocked(channel);
+        cv_.notify_all();
+    }
 
     ChannelState channelState(int channel) const override
     {
@@ -246,7 +264,11 @@ public:
     {
         std::lock_guard<std::mutex> lk(m_);
         if (channel < 0 || channel >= kMaxChannels) return;
-        channels_[channel].regs[address] = value;
+        Channel &c = channels_[channel];
+        c.regs[address] = value;
+        // The counters follow, so that the bus goes on from the values set.
+        if (address == kRegRxErrors) c.node.errors.rec = value;
+        if (address == kRegTxErrors) c.node.errors.tec = value;
     }
     uint8_t memory(uint16_t address) const override
     {
@@ -270,7 +292,26 @@ public:
     {
         std::lock_guard<std::mutex> lk(m_);
         if (channel < 0 || channel >= kMaxChannels) return 0;
-        return channels_[channel].framesSent;
+        return channels_[channel].node.framesSent;
+    }
+    ChannelHealth health(int channel) const override
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        ChannelHealth h;
+        if (channel < 0 || channel >= kMaxChannels) return h;
+        const Node &n = channels_[channel].node;
+        h.txErrors = n.errors.tec;
+        h.rxErrors = n.errors.rec;
+        h.errorPassive = n.errors.state() == ErrorState::Passive;
+        h.busOff = n.errors.busOff;
+        h.errorFrames = n.errorFrames;
+        h.arbitrationLosses = n.arbitrationLosses;
+        return h;
+    }
+    uint64_t droppedRecords() const override
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        return lostRecords_;
     }
     int connections() const override
     {
@@ -295,7 +336,7 @@ private:
 
     void pushLocked(const Record &record)
     {
-        if (pending_.size() >= kPendingLimit) {
+        if (pending_.size() >= std::max<size_t>(1, config_.receiveFifo)) {
             ++lostRecords_;
             return;
         }
@@ -311,30 +352,6 @@ private:
         BusFrame received = frame;
         received.sendType = 0;
         pushLocked(encodeRecord(received, channel, stamp));
-    }
-
-    // A frame generated by the other nodes of the bus the channel sits on.
-    void busTrafficLocked(int bus, const BusFrame &frame, uint32_t stamp)
-    {
-        const unsigned bits = frameBits(frame);
-        for (int ch = 0; ch < channelCount(); ++ch) {
-            if (!sameBus(bus, ch)) continue;
-            channels_[ch].busBits += bits;
-            receiveLocked(ch, frame, stamp);
-        }
-    }
-
-    // A frame the host sent on a channel.
-    void transmitLocked(int channel, const BusFrame &frame, uint32_t stamp)
-    {
-        ++channels_[channel].framesSent;
-        const unsigned bits = frameBits(frame);
-        const bool selfReception = frame.sendType == 2 || frame.sendType == 3;
-        for (int ch = 0; ch < channelCount(); ++ch) {
-            if (!sameBus(channel, ch)) continue;
-            channels_[ch].busBits += bits;
-            if (ch != channel || selfReception) receiveLocked(ch, frame, stamp);
-        }
     }
 
     // --- pipe 0 ---
@@ -392,11 +409,11 @@ private:
                 const double window = std::min(seconds, 1.0);
                 const double scale = seconds > 0 ? window / seconds : 0.0;
                 const double capacity = bitRate(c.state.btr0, c.state.btr1) * window;
-                const double busy = std::min(double(c.busBits - c.windowBits) * scale, capacity);
+                const double busy = std::min(double(c.node.bits - c.windowBits) * scale, capacity);
                 c.loadA = static_cast<uint32_t>(busy);
                 c.loadB = static_cast<uint32_t>(capacity - busy);
                 c.windowStart = now;
-                c.windowBits = c.busBits;
+                c.windowBits = c.node.bits;
             }
         }
         *a = c.loadA;
@@ -458,13 +475,10 @@ private:
                 (c.regs[kRegMode] & ~kModeSingleFilter) | (c.state.singleFilter ? kModeSingleFilter : 0);
             return answer(code, {});
         case kStart:
-            c.state.started = true;
-            c.regs[kRegMode] &= ~kModeReset;
-            cv_.notify_all();
+            setStartedLocked(ch, true);
             return answer(code, {});
         case kReset:
-            c.state.started = false;
-            c.regs[kRegMode] |= kModeReset;
+            setStartedLocked(ch, false);
             return answer(code, {});
         case kStatus: {
             uint32_t a, b;
@@ -476,13 +490,91 @@ private:
         }
         case kRegisterRead:
             if (size < 6) return;
+            // Reading a capture register frees it for the next event, as on the controller.
+            if (p[5] == kRegArbLost) c.node.arbitrationCaptured = false;
+            if (p[5] == kRegErrCode) c.node.errorCaptured = false;
             return answer(code, {c.regs[p[5]]});
         case kRegisterWrite:
             if (size < 7) return;
-            c.regs[p[5]] = p[6];
+            registerWriteLocked(ch, p[5], p[6]);
             return answer(code, {});
         default:
             return; // unknown to this adapter: no answer
+        }
+    }
+
+    void setStartedLocked(int ch, bool started)
+    {
+        Channel &c = channels_[ch];
+        c.state.started = started;
+        c.node.started = started;
+        if (started)
+            c.regs[kRegMode] &= ~kModeReset;
+        else
+            c.regs[kRegMode] |= kModeReset;
+        cv_.notify_all();
+    }
+
+    // A register write as the SJA1000 takes it: the mode register's reset bit at any time; its
+    // listen-only and filter bits, bus timing, acceptance code and mask, warning limit and error
+    // counters only in reset mode. Other registers just keep the value.
+    void registerWriteLocked(int ch, uint8_t address, uint8_t value)
+    {
+        Channel &c = channels_[ch];
+        const bool inReset = c.regs[kRegMode] & kModeReset;
+        const bool resetOnly = address == kRegBtr0 || address == kRegBtr1 || address == kRegErrWarning ||
+                               address == kRegRxErrors || address == kRegTxErrors ||
+                               (address >= kRegAcr0 && address < kRegAcr0 + 8);
+        if (resetOnly && !inReset) return;
+        if (address == kRegMode) {
+            const uint8_t kept = inReset ? value : uint8_t((c.regs[kRegMode] & ~kModeReset) | (value & kModeReset));
+            c.regs[kRegMode] = kept & 0x1F;
+            c.state.listenOnly = kept & kModeListenOnly;
+            c.node.listenOnly = c.state.listenOnly;
+            c.state.singleFilter = kept & kModeSingleFilter;
+            setStartedLocked(ch, !(kept & kModeReset));
+            return;
+        }
+        c.regs[address] = value;
+        if (address == kRegBtr0) c.state.btr0 = value;
+        if (address == kRegBtr1) c.state.btr1 = value;
+        if (address == kRegRxErrors) c.node.errors.rec = value;
+        if (address == kRegTxErrors) c.node.errors.tec = value;
+        if (address >= kRegAcr0 && address < kRegAcr0 + 8) {
+            uint32_t acc = 0, mask = 0;
+            for (int i = 0; i < 4; ++i) {
+                acc = acc << 8 | c.regs[kRegAcr0 + i];
+                mask = mask << 8 | c.regs[kRegAcr0 + 4 + i];
+            }
+            c.state.accCode = acc;
+            c.state.maskCode = mask;
+        }
+    }
+
+    // Mirrors the controller's state into its registers and the adapter memory the host reads.
+    void syncLocked(int ch)
+    {
+        Channel &c = channels_[ch];
+        Node &n = c.node;
+        if (c.state.started && !n.started) {
+            // Bus-off put the controller into reset mode.
+            c.state.started = false;
+            c.regs[kRegMode] |= kModeReset;
+        }
+        if (!n.changed) return;
+        n.changed = false;
+        const int limit = c.regs[kRegErrWarning];
+        c.regs[kRegStatus] = static_cast<uint8_t>((n.errors.busOff ? 0x80 : 0) |
+                                                  (n.errors.tec >= limit || n.errors.rec >= limit ? 0x40 : 0) |
+                                                  (n.tx.empty() ? 0x08 : 0) | (n.txRoom() > 0 ? 0x04 : 0));
+        c.regs[kRegArbLost] = n.arbitrationCapture;
+        c.regs[kRegErrCode] = n.errorCapture;
+        c.regs[kRegRxErrors] = static_cast<uint8_t>(std::min(n.errors.rec, 255));
+        c.regs[kRegTxErrors] = static_cast<uint8_t>(std::min(n.errors.tec, 255));
+        const size_t at = kHealthMemory + 16 * size_t(ch);
+        for (int i = 0; i < 4; ++i) {
+            memory_[at + i] = static_cast<uint8_t>(n.errorFrames >> (8 * i));
+            memory_[at + 4 + i] = static_cast<uint8_t>(n.arbitrationLosses >> (8 * i));
         }
     }
 
@@ -528,20 +620,23 @@ private:
         const size_t records = wellFormed ? size / kRecordSize : 0;
         int channel = records ? (p[6] >> 4) & 0x03 : 0;
 
-        // A channel that is missing, reset or listen-only takes nothing; the host learns so from
-        // the count in the acknowledgement.
+        // A channel that is missing, reset or listen-only takes nothing, a full transmit buffer
+        // only what fits; the host learns so from the count in the acknowledgement.
         size_t accepted = 0;
         if (records && channel < channelCount() && channels_[channel].state.started &&
-            !channels_[channel].state.listenOnly)
-            accepted = ackLimit_ < 0 ? records : std::min<size_t>(records, size_t(ackLimit_));
+            !channels_[channel].state.listenOnly && !channels_[channel].node.errors.busOff) {
+            accepted = std::min(records, channels_[channel].node.txRoom());
+            if (ackLimit_ >= 0) accepted = std::min<size_t>(accepted, size_t(ackLimit_));
+        }
 
-        const uint32_t stamp = timeStamp();
         for (size_t i = 0; i < accepted; ++i) {
             int ch = 0;
             const BusFrame frame = decodeRecord(p + i * kRecordSize, &ch);
             if (ch != channel) continue; // a packet speaks for one channel
-            transmitLocked(channel, frame, stamp);
+            channels_[channel].node.tx.push_back(frame);
+            channels_[channel].node.changed = true;
         }
+        if (accepted) cv_.notify_all();
 
         if (config_.firmwareVersion < 0x0102 || withholdAcks_) return;
         std::array<uint8_t, kAnswerSize> ack{};
@@ -679,77 +774,24 @@ private:
         return nullptr;
     }
 
-    // Appends up to room flood records for the started channels that accept the flood frame.
-    size_t floodLocked(uint8_t *out, size_t room, uint32_t stamp)
-    {
-        int eligible[kMaxChannels];
-        int n = 0;
-        for (int ch = 0; ch < channelCount(); ++ch)
-            if (channels_[ch].state.started && acceptanceFilterPasses(channels_[ch].state, floodFrame(ch)))
-                eligible[n++] = ch;
-        if (n == 0) return 0;
-        for (size_t i = 0; i < room; ++i) {
-            const int ch = eligible[(floodTurn_++) % n];
-            Channel &c = channels_[ch];
-            BusFrame f = floodFrame(ch);
-            const uint32_t seq = c.floodSequence++;
-            f.data[0] = uint8_t(seq);
-            f.data[1] = uint8_t(seq >> 8);
-            f.data[2] = uint8_t(seq >> 16);
-            f.data[3] = uint8_t(seq >> 24);
-            const Record r = encodeRecord(f, ch, stamp);
-            std::copy(r.begin(), r.end(), out + i * kRecordSize);
-            c.busBits += kFloodBits;
-        }
-        return room;
-    }
-
-    static BusFrame floodFrame(int channel)
-    {
-        BusFrame f;
-        f.id = 0x100 + channel;
-        f.dataLen = 8;
-        f.data[4] = static_cast<uint8_t>(channel);
-        f.data[5] = 0xF1;
-        f.data[6] = 0x00;
-        f.data[7] = 0xD5;
-        return f;
-    }
-    static constexpr unsigned kFloodBits = 47 + 64;
-
-    bool floodActiveLocked() const
-    {
-        if (profile_ != Profile::Flood) return false;
-        for (int ch = 0; ch < channelCount(); ++ch)
-            if (channels_[ch].state.started) return true;
-        return false;
-    }
-
     // Sends received records to the host, up to 64 a message, blocking while the host's socket
-    // is full (frames are never dropped for a slow reader).
+    // is full; meanwhile the bus goes on and the receive FIFO drops what it cannot hold.
     void writerLoop()
     {
         std::vector<uint8_t> message(kRecordsPerMessage * kRecordSize);
         std::unique_lock<std::mutex> lk(m_);
         while (!stopping_) {
             ConnectionPtr conn = primaryLocked(2);
-            const bool flood = floodActiveLocked();
-            if (!conn || (pending_.empty() && !flood)) {
+            if (!conn || pending_.empty()) {
                 cv_.wait_for(lk, std::chrono::milliseconds(100));
                 continue;
             }
-            size_t n = std::min(pending_.size(), kRecordsPerMessage);
+            const size_t n = std::min(pending_.size(), kRecordsPerMessage);
             for (size_t i = 0; i < n; ++i) {
                 std::copy(pending_.front().begin(), pending_.front().end(), message.data() + i * kRecordSize);
                 pending_.pop_front();
             }
-            if (flood && n < kRecordsPerMessage)
-                n += floodLocked(message.data() + n * kRecordSize, kRecordsPerMessage - n, timeStamp());
-            if (n == 0) {
-                // Flood on, but no started channel accepts its frames.
-                cv_.wait_for(lk, std::chrono::milliseconds(100));
-                continue;
-            }
+            if (pending_.empty()) cv_.notify_all(); // an unlimited flood refills the FIFO
             lk.unlock();
             const platform::Io r = platform::sendMessage(conn->fd, message.data(), n * kRecordSize, true);
             if (r != platform::Io::Ok) {
@@ -761,72 +803,84 @@ private:
         }
     }
 
-    // Demo and paced traffic, ticking every few milliseconds.
-    void trafficLoop()
+    // The buses, run up to the present every millisecond while a channel is started.
+    void busLoop()
     {
         std::unique_lock<std::mutex> lk(m_);
-        auto last = Clock::now();
         while (!stopping_) {
-            if (profile_ != Profile::Demo && profile_ != Profile::Paced) {
-                cv_.wait_for(lk, std::chrono::milliseconds(200));
-                last = Clock::now();
+            const bool busy = runBusesLocked(secondsSincePlug());
+            if (busy)
+                cv_.wait_for(lk, std::chrono::milliseconds(1));
+            else
+                cv_.wait_for(lk, std::chrono::milliseconds(50));
+        }
+    }
+
+    double secondsSincePlug() const { return std::chrono::duration<double>(Clock::now() - plugTime_).count(); }
+
+    void makeSourcesLocked()
+    {
+        const double start = secondsSincePlug();
+        for (int bus = 0; bus < kMaxChannels; ++bus) {
+            switch (profile_) {
+            case Profile::Quiet:
+                sources_[bus].reset();
+                break;
+            case Profile::Demo:
+                sources_[bus] = std::make_unique<DemoTraffic>(start);
+                break;
+            case Profile::Flood:
+                sources_[bus] = std::make_unique<FloodTraffic>();
+                break;
+            case Profile::Paced:
+                sources_[bus] = std::make_unique<PacedTraffic>(bus, start, loadPercent_, pacedRate_);
+                break;
+            }
+        }
+    }
+
+    // Returns whether any bus has a started channel.
+    bool runBusesLocked(double now)
+    {
+        const int buses = config_.sharedBus ? 1 : channelCount();
+        bool any = false;
+        for (int bus = 0; bus < buses; ++bus) {
+            std::vector<Node *> nodes;
+            std::vector<int> started;
+            int reference = -1;
+            for (int ch = 0; ch < channelCount(); ++ch) {
+                if (!sameBus(bus, ch)) continue;
+                nodes.push_back(&channels_[ch].node);
+                if (channels_[ch].state.started) {
+                    started.push_back(ch);
+                    if (reference < 0) reference = ch;
+                }
+            }
+            BusModel &model = buses_[bus];
+            if (reference < 0) {
+                // Nobody listening: time passes without traffic.
+                model.setNow(std::max(model.now(), now));
                 continue;
             }
-            const auto now = Clock::now();
-            const uint32_t stamp = timeStamp();
-            const int buses = config_.sharedBus ? 1 : channelCount();
-            if (profile_ == Profile::Demo) {
-                const double t = std::chrono::duration<double>(now - profileStart_).count();
-                for (int bus = 0; bus < buses; ++bus) {
-                    if (!busStartedLocked(bus)) {
-                        demo_[bus].idle(t); // a bus that comes up starts fresh, without a backlog
-                        continue;
-                    }
-                    demo_[bus].due(t, [&](const BusFrame &f) { busTrafficLocked(bus, f, stamp); });
-                }
-            } else {
-                const double dt = std::chrono::duration<double>(now - last).count();
-                for (int bus = 0; bus < buses; ++bus)
-                    pacedLocked(bus, dt, stamp);
+            any = true;
+            const double rate =
+                config_.unlimited ? 0.0 : bitRate(channels_[reference].state.btr0, channels_[reference].state.btr1);
+            TrafficSource *source = sources_[bus].get();
+            size_t maxFrames = SIZE_MAX;
+            if (auto *flood = dynamic_cast<FloodTraffic *>(source)) {
+                flood->setTargets(started);
+                if (config_.unlimited) maxFrames = config_.receiveFifo - std::min(config_.receiveFifo, pending_.size());
             }
-            last = now;
-            cv_.wait_for(lk, std::chrono::milliseconds(profile_ == Profile::Paced ? 1 : 5));
+            if (auto *paced = dynamic_cast<PacedTraffic *>(source)) paced->setBitRate(rate);
+            model.advance(now, rate, nodes, source, source != nullptr, fault_,
+                          [this](int ch, const BusFrame &f, double end) {
+                              receiveLocked(ch, f, static_cast<uint32_t>(end * 10000.0));
+                          },
+                          maxFrames);
+            for (int ch = 0; ch < channelCount(); ++ch)
+                if (sameBus(bus, ch)) syncLocked(ch);
         }
-    }
-
-    bool busStartedLocked(int bus) const
-    {
-        for (int ch = 0; ch < channelCount(); ++ch)
-            if (sameBus(bus, ch) && channels_[ch].state.started) return true;
-        return false;
-    }
-
-    void pacedLocked(int bus, double dt, uint32_t stamp)
-    {
-        int reference = -1;
-        for (int ch = 0; ch < channelCount() && reference < 0; ++ch)
-            if (sameBus(bus, ch) && channels_[ch].state.started) reference = ch;
-        if (reference < 0) {
-            pacedCredit_[bus] = 0;
-            return;
-        }
-        BusFrame f;
-        f.id = 0x200 + bus;
-        f.dataLen = 8;
-        const double rate = loadPercent_ / 100.0 *
-                            bitRate(channels_[reference].state.btr0, channels_[reference].state.btr1) /
-                            frameBits(f);
-        // Catch up on a late tick, but never burst more than a tenth of a second's worth.
-        pacedCredit_[bus] = std::min(pacedCredit_[bus] + rate * dt, std::max(1.0, rate * 0.1));
-        while (pacedCredit_[bus] >= 1.0) {
-            pacedCredit_[bus] -= 1.0;
-            const uint32_t seq = pacedSequence_[bus]++;
-            f.data[0] = uint8_t(seq);
-            f.data[1] = uint8_t(seq >> 8);
-            f.data[2] = uint8_t(seq >> 16);
-            f.data[3] = uint8_t(seq >> 24);
-            busTrafficLocked(bus, f, stamp);
-        }
+        return any;
     }
 
     const AdapterConfig config_;
@@ -848,14 +902,13 @@ private:
     std::vector<uint8_t> memory_ = std::vector<uint8_t>(0x10000, 0);
     std::deque<Record> pending_;
     uint64_t lostRecords_ = 0;
-    unsigned floodTurn_ = 0;
 
     Profile profile_ = Profile::Quiet;
     double loadPercent_ = 0.0;
-    Clock::time_point profileStart_ = Clock::now();
-    std::array<double, kMaxChannels> pacedCredit_{};
-    std::array<uint32_t, kMaxChannels> pacedSequence_{};
-    std::array<DemoTraffic, kMaxChannels> demo_{};
+    double pacedRate_ = 0.0;
+    std::array<BusModel, kMaxChannels> buses_;
+    std::array<std::unique_ptr<TrafficSource>, kMaxChannels> sources_;
+    BusModel::Fault fault_;
 
     bool withholdAll_ = false;
     std::array<bool, 256> withheld_{};
@@ -867,7 +920,7 @@ private:
     std::deque<std::vector<uint8_t>> commandLog_;
     std::deque<std::vector<uint8_t>> transmitLog_;
 
-    std::thread ioThread_, writerThread_, trafficThread_;
+    std::thread ioThread_, writerThread_, busThread_;
 };
 
 } // namespace

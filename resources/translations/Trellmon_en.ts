@@ -405,6 +405,14 @@
         <source>Frame ID exceeded. Standard Frame ID&apos;s valid value is 0 - 0x7ff, Extend Frame ID&apos;s valid value is 0 - 0x1fffffff.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Error passive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bus-off</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>UiMdiChildTools</name>

@@ -405,6 +405,14 @@
         <source>Frame ID exceeded. Standard Frame ID&apos;s valid value is 0 - 0x7ff, Extend Frame ID&apos;s valid value is 0 - 0x1fffffff.</source>
         <translation>帧ID溢出。标准帧有效范围 0 - 0x7ff，扩展帧有效范围 0 - 0x1fffffff。</translation>
     </message>
+    <message>
+        <source>Error passive</source>
+        <translation>被动错误</translation>
+    </message>
+    <message>
+        <source>Bus-off</source>
+        <translation>总线关闭</translation>
+    </message>
 </context>
 <context>
     <name>UiMdiChildTools</name>

@@ -100,6 +100,38 @@
         <source>CAN1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Error counters:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error frames:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Arbitration lost:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TX %1 / RX %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error active</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error passive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bus-off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>UiIdFilterSetting</name>

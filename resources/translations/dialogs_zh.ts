@@ -100,6 +100,38 @@
         <source>CAN1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Error counters:</source>
+        <translation>错误计数:</translation>
+    </message>
+    <message>
+        <source>Error frames:</source>
+        <translation>错误帧:</translation>
+    </message>
+    <message>
+        <source>Arbitration lost:</source>
+        <translation>仲裁丢失:</translation>
+    </message>
+    <message>
+        <source>TX %1 / RX %2</source>
+        <translation>发送 %1 / 接收 %2</translation>
+    </message>
+    <message>
+        <source>Error active</source>
+        <translation>主动错误</translation>
+    </message>
+    <message>
+        <source>Error passive</source>
+        <translation>被动错误</translation>
+    </message>
+    <message>
+        <source>Bus-off</source>
+        <translation>总线关闭</translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation>已停止</translation>
+    </message>
 </context>
 <context>
     <name>UiIdFilterSetting</name>

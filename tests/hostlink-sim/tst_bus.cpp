@@ -47,13 +47,92 @@ TEST(BusBitRate, FromBtrPairs)
         EXPECT_DOUBLE_EQ(bitRate(c.btr0, c.btr1), c.rate) << std::hex << int(c.btr0) << "/" << int(c.btr1);
 }
 
-TEST(BusFrameBits, StandardExtendedRemote)
+TEST(BusFrameBits, WithTheStuffBitsTheFramesOwnBitsNeed)
 {
-    EXPECT_EQ(frameBits(frame(0x123, false, false, {1, 2, 3, 4, 5, 6, 7, 8})), 111u);
-    EXPECT_EQ(frameBits(frame(0x123, false, false, {})), 47u);
-    EXPECT_EQ(frameBits(frame(0x123, true, false, {1, 2})), 83u);
-    // A remote frame carries no data whatever its length code.
-    EXPECT_EQ(frameBits(frame(0x123, false, true, {0, 0, 0, 0})), 47u);
+    struct Case
+    {
+        const char *what;
+        BusFrame frame;
+        unsigned unstuffed, stuff;
+    };
+    std::vector<uint8_t> eights(8, 0x11);
+    const Case cases[] = {
+        // 19 dominant bits and a CRC of 0: 34 dominant bits, a stuff bit after every 5.
+        {"std 0x000, no data", frame(0x000, false, false, {}), 47, 6},
+        {"std 0x7FF, no data", frame(0x7FF, false, false, {}), 47, 3},
+        {"std 0x0C0, 1 byte", frame(0x0C0, false, false, {0x01}), 55, 3},
+        {"std 0x123, 8 bytes", frame(0x123, false, false, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}), 111, 1},
+        {"std 0x555, alternating", frame(0x555, false, false, std::vector<uint8_t>(8, 0x55)), 111, 1},
+        {"std 0x000, 8 zero bytes", frame(0x000, false, false, std::vector<uint8_t>(8, 0x00)), 111, 16},
+        {"std 0x7FF, 8 bytes 0xFF", frame(0x7FF, false, false, std::vector<uint8_t>(8, 0xFF)), 111, 15},
+        {"std remote 0x123, length 4", frame(0x123, false, true, {0, 0, 0, 0}), 47, 0},
+        {"ext 0x00000000, no data", frame(0x0, true, false, {}), 67, 7},
+        {"ext 0x1FFFFFFF, 8 bytes 0xFF", frame(0x1FFFFFFF, true, false, std::vector<uint8_t>(8, 0xFF)), 131, 18},
+        {"ext remote 0x12345678, length 8", frame(0x12345678 & 0x1FFFFFFF, true, true, std::vector<uint8_t>(8, 0)), 67, 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(unstuffedFrameBits(c.frame), c.unstuffed) << c.what;
+        EXPECT_EQ(frameBits(c.frame), c.unstuffed + c.stuff) << c.what;
+    }
+}
+
+TEST(BusFrameBits, ZeroToEightBytes)
+{
+    // Standard 0x7E0 with bytes 0x3C and extended 0x18DB33F1 with bytes 0x0F: total bits by length.
+    const unsigned standard[9] = {51, 58, 66, 74, 82, 89, 97, 107, 130};
+    const unsigned extended[9] = {69, 78, 89, 93, 102, 108, 128, 124, 133};
+    for (uint8_t n = 0; n <= 8; ++n) {
+        EXPECT_EQ(frameBits(frame(0x7E0, false, false, std::vector<uint8_t>(n, 0x3C))), standard[n]) << int(n);
+        EXPECT_EQ(frameBits(frame(0x18DB33F1, true, false, std::vector<uint8_t>(n, 0x0F))), extended[n]) << int(n);
+        // Never more than the worst case: one stuff bit per 4 bits after the first.
+        const BusFrame f = frame(0x7E0, false, false, std::vector<uint8_t>(n, 0x3C));
+        EXPECT_LE(frameBits(f), unstuffedFrameBits(f) + (34 + 8 * n - 1) / 4);
+    }
+}
+
+TEST(BusFrameBits, LengthCodeAboveEightCarriesEightBytes)
+{
+    BusFrame f = frame(0x123, false, false, std::vector<uint8_t>(8, 0x11));
+    f.dataLen = 15;
+    EXPECT_EQ(unstuffedFrameBits(f), 111u);
+    EXPECT_EQ(stuffedRegionBits(f).size(), 98u);
+}
+
+TEST(BusStuffing, WorstCaseAndPlainPatterns)
+{
+    auto bits = [](const char *text) {
+        std::vector<bool> b;
+        for (const char *p = text; *p; ++p)
+            if (*p != ' ') b.push_back(*p == '1');
+        return b;
+    };
+    struct Case
+    {
+        const char *pattern;
+        unsigned stuff;
+    };
+    const Case cases[] = {
+        {"0000", 0},
+        {"00000", 1},
+        {"0000000000", 2},     // the stuff bit starts a run of its own: 00000 1 00000 1
+        {"00000 1111", 2},     // stuff 1 + four 1s = five equal bits
+        {"00000 1111 0000 1111 0000 1111 0000 1111", 8}, // worst case: one every 4 bits
+        {"0101010101010101", 0},
+        {"1111100000", 2},
+        {"000001", 1},         // the inserted 1 and the 1 that follows are two, not five
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(stuffBitCount(bits(c.pattern)), c.stuff) << c.pattern;
+}
+
+TEST(BusArbitration, KeysOrderAsTheBusDecides)
+{
+    // Lower identifier first; a data frame beats the remote frame of the same identifier; a
+    // standard frame beats an extended one that starts with the same 11 bits.
+    EXPECT_LT(arbitrationKey(frame(0x100, false, false, {})), arbitrationKey(frame(0x101, false, false, {})));
+    EXPECT_LT(arbitrationKey(frame(0x100, false, false, {})), arbitrationKey(frame(0x100, false, true, {})));
+    EXPECT_LT(arbitrationKey(frame(0x100, false, true, {})), arbitrationKey(frame(0x100u << 18, true, false, {})));
+    EXPECT_LT(arbitrationKey(frame(0x0FFu << 18 | 0x3FFFF, true, false, {})), arbitrationKey(frame(0x100, false, false, {})));
 }
 
 struct FilterCase

@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <hostlinksim/bus.h>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -250,19 +252,24 @@ TEST_F(AdapterTest, ReceivedFramesKeepEveryFieldAndCarryTheTimeStamp)
     }
 }
 
-TEST_F(AdapterTest, SeparateBusesOnlySelfReceive)
+TEST_F(AdapterTest, SeparateBusesKeepFramesApart)
 {
     AdapterConfig c;
     c.sharedBus = false;
     plug(c);
     bringUp(0);
     bringUp(1);
+    // Other nodes on each bus acknowledge; channel 1 does not hear channel 0's bus.
+    adapter->setProfile(Profile::Paced, 0.0);
     ASSERT_TRUE(transmit(txRecord(0, 0x10, false, false, 0, {1})));
+    std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(host->drain().empty());
+    EXPECT_EQ(adapter->framesOnBus(0), 1u);
     ASSERT_TRUE(transmit(txRecord(0, 0x10, false, false, 2, {1})));
-    const auto got = host->drain();
+    const auto got = host->records(1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ((got[0][6] >> 4) & 3, 0);
+    EXPECT_TRUE(host->drain().empty());
 }
 
 TEST_F(AdapterTest, ListenOnlyChannelSendsNothingButHears)
@@ -495,33 +502,45 @@ TEST_F(AdapterTest, LoadCountersFollowTheTraffic)
     const uint32_t b = (*busy)[9] | (*busy)[10] << 8 | (*busy)[11] << 16 | uint32_t((*busy)[12]) << 24;
     // Every bit of the 30 frames, seen from the other channel (fewer only if the machine stalled
     // for over a second and the counts were scaled down to one second).
+    BusFrame sent;
+    sent.id = 0x10;
+    sent.dataLen = 8;
+    sent.data = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_GT(a, 0u);
-    EXPECT_LE(a, 30u * 111u);
+    EXPECT_LE(a, 30u * frameBits(sent));
     EXPECT_GT(b, a); // a 1 Mbit/s bus is mostly idle with 30 frames in a quarter second
 }
 
-TEST_F(AdapterTest, FloodCarriesPerChannelSequenceNumbers)
+TEST_F(AdapterTest, FloodFillsTheBusAndNoMore)
 {
     bringUp(0);
     bringUp(1);
     adapter->setProfile(Profile::Flood);
-    uint32_t expected[2] = {0, 0};
+    // On the shared bus both channels hear both channels' frames, each with its own sequence.
+    std::map<std::pair<int, uint32_t>, uint32_t> expected;
+    const auto start = std::chrono::steady_clock::now();
     size_t seen = 0;
-    while (seen < 20000) {
+    while (std::chrono::steady_clock::now() - start < 500ms) {
         const auto m = host->read(2, 3000);
         ASSERT_TRUE(m && !m->empty());
-        EXPECT_EQ(m->size(), 64u * 19u);
-        for (size_t i = 0; i + 19 <= m->size(); i += 19, ++seen) {
-            const uint8_t *r = m->data() + i;
-            const int ch = (r[6] >> 4) & 3;
-            ASSERT_LT(ch, 2);
-            const uint32_t seq = r[11] | r[12] << 8 | r[13] << 16 | uint32_t(r[14]) << 24;
-            ASSERT_EQ(seq, expected[ch]++) << "channel " << ch;
+        for (size_t i = 0; i + 19 <= m->size(); i += 19) {
+            int ch = -1;
+            const BusFrame f = decodeRecord(m->data() + i, &ch);
+            ASSERT_TRUE(f.id == 0x100 || f.id == 0x101);
+            const uint32_t seq = f.data[0] | f.data[1] << 8 | f.data[2] << 16 | uint32_t(f.data[3]) << 24;
+            uint32_t &next = expected[{ch, f.id}];
+            ASSERT_EQ(seq, next++) << "channel " << ch << " id " << f.id;
+            if (ch == 0) ++seen;
         }
     }
-    EXPECT_GT(expected[0], 0u);
-    EXPECT_GT(expected[1], 0u);
-    // The bus is full: no idle bits, and busy bits no more than a second of 1 Mbit/s.
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(expected.size(), 4u);
+    // Never more frames than 1 Mbit/s carries: at least 111 bits each, stuff bits aside.
+    EXPECT_LE(double(seen), seconds * 1e6 / 111);
+    EXPECT_GT(seen, 1000u);
+    // The bus is full: hardly any idle bits over the load counters' next window.
+    ASSERT_TRUE(host->command({0x12, 0x06, 0x02, 0x00, 0x00}));
+    std::this_thread::sleep_for(300ms);
     const auto status = host->command({0x12, 0x06, 0x02, 0x00, 0x00});
     ASSERT_TRUE(status);
     const uint32_t a = (*status)[5] | (*status)[6] << 8 | (*status)[7] << 16 | uint32_t((*status)[8]) << 24;
@@ -529,7 +548,7 @@ TEST_F(AdapterTest, FloodCarriesPerChannelSequenceNumbers)
         (*status)[9] | (*status)[10] << 8 | (*status)[11] << 16 | uint32_t((*status)[12]) << 24;
     EXPECT_GT(a, 0u);
     EXPECT_LE(a, 1000000u);
-    EXPECT_EQ(b, 0u);
+    EXPECT_LE(b, a / 50);
     adapter->setProfile(Profile::Quiet);
 }
 
@@ -561,4 +580,236 @@ TEST_F(AdapterTest, PacedTrafficFlowsAtTheChannelRate)
     ASSERT_TRUE(status);
     const uint32_t a = (*status)[5] | (*status)[6] << 8 | (*status)[7] << 16 | uint32_t((*status)[8]) << 24;
     EXPECT_GT(a, 0u);
+}
+
+namespace {
+
+uint32_t sequenceOf(const Record &r)
+{
+    return r[11] | r[12] << 8 | r[13] << 16 | uint32_t(r[14]) << 24;
+}
+
+// Register read of one channel.
+uint8_t readReg(RawHost &host, int ch, uint8_t address)
+{
+    const auto a = host.command({0x12, 0x0D, 0x03, 0x00, uint8_t(ch << 4), address});
+    EXPECT_TRUE(a);
+    return a ? (*a)[4] : 0xEE;
+}
+
+bool writeReg(RawHost &host, int ch, uint8_t address, uint8_t value)
+{
+    return bool(host.command({0x12, 0x0C, 0x04, 0x00, uint8_t(ch << 4), address, value}));
+}
+
+} // namespace
+
+TEST_F(AdapterTest, SlowChannelTakesTheTimeItsFramesNeed)
+{
+    // 10 kbit/s on both channels; 12 frames of 8 bytes in 4 packets.
+    for (int ch = 0; ch < 2; ++ch) {
+        ASSERT_TRUE(host->command(cmdTiming(ch, false, 0x31, 0x1C)));
+        ASSERT_TRUE(host->command(cmdFilter(ch, true, 0, ~0u)));
+        ASSERT_TRUE(host->command(cmdStart(ch)));
+    }
+    unsigned bits = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int p = 0; p < 4; ++p) {
+        Bytes packet;
+        for (int i = 0; i < 3; ++i) {
+            const Bytes r = txRecord(0, 0x200 + p * 3 + i, false, false, 0, {1, 2, 3, 4, 5, 6, 7, uint8_t(i)});
+            packet.insert(packet.end(), r.begin(), r.end());
+            int ch;
+            bits += frameBits(decodeRecord(r.data(), &ch));
+        }
+        ASSERT_EQ(*transmit(packet), answer16({0x13, 0, 3}));
+    }
+    const auto got = host->records(12, 5000);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(got.size(), 12u);
+    EXPECT_GE(took, bits / 10000.0); // about 0.15 s
+    // Each frame of a packet has its own time stamp: one frame's bits later than the one before.
+    for (size_t i = 1; i < got.size(); ++i) {
+        int ch;
+        const double gap = (stampOf(got[i]) - stampOf(got[i - 1])) / 10000.0;
+        EXPECT_NEAR(gap, frameBits(decodeRecord(got[i].data(), &ch)) / 10000.0, 0.0002) << i;
+    }
+}
+
+TEST_F(AdapterTest, LoneSenderFillsItsBufferAndStopsAtErrorPassive)
+{
+    AdapterConfig c;
+    c.transmitBuffer = 5;
+    plug(c);
+    bringUp(0); // channel 1 stays reset: nobody acknowledges
+    Bytes three;
+    for (int i = 0; i < 3; ++i) {
+        const Bytes r = txRecord(0, 0x100 + i, false, false, 0, {uint8_t(i)});
+        three.insert(three.end(), r.begin(), r.end());
+    }
+    EXPECT_EQ(*transmit(three), answer16({0x13, 0, 3}));
+    EXPECT_EQ(*transmit(three), answer16({0x13, 0, 2})); // the buffer holds 5
+    EXPECT_EQ(*transmit(three), answer16({0x13, 0, 0}));
+    std::this_thread::sleep_for(100ms);
+    const ChannelHealth h = adapter->health(0);
+    EXPECT_TRUE(h.errorPassive);
+    EXPECT_FALSE(h.busOff);
+    EXPECT_EQ(h.txErrors, 128);
+    EXPECT_EQ(readReg(*host, 0, 15), 128);       // TX error counter
+    EXPECT_EQ(readReg(*host, 0, 2) & 0xC4, 0x40); // error status, buffer full, not bus-off
+    EXPECT_EQ(readReg(*host, 0, 12), 0xD9);      // acknowledge error captured
+    EXPECT_EQ(adapter->framesOnBus(0), 0u);
+    EXPECT_TRUE(host->drain().empty());
+
+    // Channel 1 comes up and acknowledges: the buffer empties, the counter falls.
+    bringUp(1);
+    const auto got = host->records(5);
+    EXPECT_EQ(got.size(), 5u);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(adapter->health(0).txErrors, 123);
+    EXPECT_EQ(adapter->framesOnBus(0), 5u);
+}
+
+TEST_F(AdapterTest, SingleSendGivesUpAfterOneAttempt)
+{
+    bringUp(0);
+    ASSERT_EQ(*transmit(txRecord(0, 0x10, false, false, 1, {1})), answer16({0x13, 0, 1}));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(adapter->health(0).txErrors, 8);
+    EXPECT_EQ(adapter->health(0).errorFrames, 1u);
+    EXPECT_EQ(readReg(*host, 0, 2) & 0x0C, 0x0C); // buffer empty again
+}
+
+TEST_F(AdapterTest, HeldBusOffShowsInStatusAndModeAndRecoversWhenReleased)
+{
+    bringUp(0);
+    bringUp(1);
+    adapter->holdBusOff(0, true);
+    EXPECT_EQ(readReg(*host, 0, 2) & 0x80, 0x80);
+    EXPECT_EQ(readReg(*host, 0, 15), 127);
+    EXPECT_TRUE(adapter->health(0).busOff);
+    // A bus-off controller takes nothing to send.
+    EXPECT_EQ(*transmit(txRecord(0, 0x10, false, false, 0, {1})), answer16({0x13, 0, 0}));
+    adapter->holdBusOff(0, false);
+    std::this_thread::sleep_for(50ms); // 1408 bit times at 1 Mbit/s
+    EXPECT_FALSE(adapter->health(0).busOff);
+    EXPECT_EQ(readReg(*host, 0, 2) & 0x80, 0);
+    EXPECT_EQ(readReg(*host, 0, 15), 0);
+}
+
+TEST_F(AdapterTest, ErrorRateDrivesTheSenderBusOffUntilRestarted)
+{
+    bringUp(0);
+    bringUp(1);
+    adapter->setErrorRate(1.0);
+    ASSERT_TRUE(transmit(txRecord(0, 0x10, false, false, 0, {1})));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(adapter->health(0).busOff);
+    EXPECT_EQ(readReg(*host, 0, 0) & 0x01, 0x01); // bus-off put it in reset mode
+    EXPECT_FALSE(adapter->channelState(0).started);
+    EXPECT_GE(adapter->health(1).errorFrames, 32u);
+    EXPECT_GT(adapter->health(1).rxErrors, 0);
+    EXPECT_TRUE(host->drain().empty());
+
+    adapter->setErrorRate(0.0);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(adapter->health(0).busOff); // no recovery in reset mode
+    ASSERT_TRUE(host->command(cmdStart(0)));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(adapter->health(0).busOff);
+    ASSERT_EQ(*transmit(txRecord(0, 0x10, false, false, 0, {1})), answer16({0x13, 0, 1}));
+    EXPECT_EQ(host->records(1).size(), 1u);
+    // Counts kept for the host in adapter memory: error frames, arbitration losses.
+    const auto mem = host->command(withCheck({0x12, 0x07, 0x04, 0x00, 0x10, 0xFF, 8}));
+    ASSERT_TRUE(mem);
+    const uint32_t errors = (*mem)[4] | (*mem)[5] << 8 | (*mem)[6] << 16 | uint32_t((*mem)[7]) << 24;
+    EXPECT_EQ(errors, adapter->health(1).errorFrames);
+}
+
+TEST_F(AdapterTest, FloodAppliesTheFilterToTheFrameItSends)
+{
+    // Channel 0 takes 0x100 with data byte 0 = 0x00 only: every 256th of its frames.
+    bringUp(0, false, true, 0x20000000, 0x001F00FF);
+    adapter->setProfile(Profile::Flood);
+    const auto got = host->records(4, 5000);
+    adapter->setProfile(Profile::Quiet);
+    ASSERT_EQ(got.size(), 4u);
+    for (const Record &r : got) {
+        int ch;
+        const BusFrame f = decodeRecord(r.data(), &ch);
+        EXPECT_EQ(f.id, 0x100u);
+        EXPECT_EQ(f.data[0], 0);
+    }
+    EXPECT_EQ(sequenceOf(got[1]) - sequenceOf(got[0]), 256u);
+}
+
+TEST_F(AdapterTest, LengthCodeAboveEightTravelsAsSent)
+{
+    bringUp(0);
+    bringUp(1);
+    Bytes r = txRecord(0, 0x10, false, false, 0, {1, 2, 3, 4, 5, 6, 7, 8});
+    r[6] = (r[6] & 0xF0) | 12;
+    ASSERT_TRUE(transmit(r));
+    const auto got = host->records(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0][6] & 0x0F, 12);
+    EXPECT_EQ(Bytes(got[0].begin() + 11, got[0].end()), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST_F(AdapterTest, RegisterWritesChangeTheChannel)
+{
+    bringUp(0);
+    // In operating mode the timing and acceptance registers are locked.
+    ASSERT_TRUE(writeReg(*host, 0, 16, 0x55));
+    EXPECT_EQ(readReg(*host, 0, 16), 0x00);
+    // Reset mode (channel 1 has not been started): acceptance code and mask for 0x123 only,
+    // 1 Mbit/s, listen-only with the single filter, then out of reset through the mode register.
+    const uint8_t acc[8] = {0x24, 0x60, 0, 0, 0x00, 0x1F, 0xFF, 0xFF};
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(writeReg(*host, 1, uint8_t(16 + i), acc[i]));
+    ASSERT_TRUE(writeReg(*host, 1, 6, 0x00));
+    ASSERT_TRUE(writeReg(*host, 1, 7, 0x14));
+    ASSERT_TRUE(writeReg(*host, 1, 0, 0x0B)); // reset, listen-only, single filter
+    ASSERT_TRUE(writeReg(*host, 1, 0, 0x0A)); // out of reset
+    const ChannelState st = adapter->channelState(1);
+    EXPECT_TRUE(st.started);
+    EXPECT_TRUE(st.listenOnly);
+    EXPECT_EQ(st.btr0, 0x00);
+    EXPECT_EQ(st.btr1, 0x14);
+    EXPECT_EQ(st.accCode, 0x24600000u);
+    EXPECT_EQ(st.maskCode, 0x001FFFFFu);
+    // Listen-only does not acknowledge: channel 0 alone gets no acknowledgement.
+    ASSERT_TRUE(transmit(txRecord(0, 0x123, false, false, 0, {})));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(adapter->health(0).errorPassive);
+    // It still hears, through its filter, once another node acknowledges.
+    adapter->setProfile(Profile::Paced, 0.0);
+    ASSERT_TRUE(transmit(txRecord(0, 0x124, false, false, 0, {})));
+    const auto got = host->records(2);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(Bytes(got[0].begin() + 7, got[0].begin() + 11), (Bytes{0x60, 0x24, 0x00, 0x00}));
+    // Mode register reset bit: the channel stops.
+    ASSERT_TRUE(writeReg(*host, 1, 0, 0x0B));
+    EXPECT_FALSE(adapter->channelState(1).started);
+}
+
+TEST_F(AdapterTest, UnlimitedReceiveFifoDropsAndCountsForASlowReader)
+{
+    AdapterConfig c;
+    c.unlimited = true;
+    c.receiveFifo = 1000;
+    plug(c);
+    bringUp(0);
+    adapter->setPacedRate(100000);
+    adapter->setProfile(Profile::Paced);
+    // Not reading for a moment: the FIFO (and the socket) fill, the rest is dropped.
+    std::this_thread::sleep_for(500ms);
+    const auto got = host->records(40000, 300);
+    adapter->setProfile(Profile::Quiet);
+    EXPECT_GT(adapter->droppedRecords(), 0u);
+    ASSERT_GT(got.size(), 1000u);
+    uint64_t gaps = 0;
+    for (size_t i = 1; i < got.size(); ++i)
+        gaps += sequenceOf(got[i]) - sequenceOf(got[i - 1]) - 1;
+    EXPECT_GT(gaps, 0u); // the sequence numbers show the loss
 }

@@ -2,6 +2,7 @@
 // window that keeps its values between showings.
 
 #include "busstatus/ucbusstatusled.h"
+#include "busstatus/ucbusstatusplot.h"
 #include "busstatus/uibusstatus.h"
 #include "devcan.h"
 #ifdef TRELLMON_HAVE_SIM
@@ -49,6 +50,8 @@ private slots:
     void frameRate_data();
     void frameRate();
     void lampColours();
+    void plotKeepsTheLastMinute();
+    void errorStatesOnTheEmulatedAdapter();
     void windowShowsCountersAndCarriesThemOn();
     void resetBufferShowsNoRateAndKeepsTheLoad();
     void loadAndLampsOnTheEmulatedAdapter();
@@ -133,11 +136,99 @@ void TestUiBusStatus::lampColours()
     UcBusStatusLed led;
     led.resize(16, 16);
     led.setEnabled(true);
-    const QColor on = centre(&led);
-    QVERIFY2(on.green() > on.red(), qPrintable(on.name()));
-    led.setEnabled(false);
+    const QColor on = centre(&led); // error active: green
+    QVERIFY2(on.green() > 2 * on.red() && on.green() > 2 * on.blue(), qPrintable(on.name()));
+    led.setErrorState(UcBusStatusLed::Passive);
+    const QColor amber = centre(&led);
+    QVERIFY2(amber.red() > 200 && amber.green() > 100 && amber.blue() < 60, qPrintable(amber.name()));
+    led.setErrorState(UcBusStatusLed::BusOff);
+    const QColor red = centre(&led);
+    QVERIFY2(red.red() > 2 * red.green() && red.red() > 2 * red.blue(), qPrintable(red.name()));
+    led.setEnabled(false); // stopped: grey, whatever the last error state
     const QColor off = centre(&led);
-    QVERIFY2(off.red() > off.green(), qPrintable(off.name()));
+    QVERIFY2(qAbs(off.red() - off.green()) < 10 && qAbs(off.green() - off.blue()) < 10, qPrintable(off.name()));
+}
+
+void TestUiBusStatus::plotKeepsTheLastMinute()
+{
+    UcBusStatusPlot plot;
+    plot.resize(240, 60);
+    for (int i = 0; i < 70; ++i)
+        plot.addSample(i < 65 ? 0 : 100, i < 65 ? 0 : 5000);
+    QCOMPARE(plot.loads().size(), UcBusStatusPlot::kSamples);
+    QCOMPARE(plot.loads().first(), 0);
+    QCOMPARE(plot.loads().last(), 100);
+    // The burst of the last five seconds fills the right-hand end, the quiet minute before not.
+    const QImage image = plot.grab().toImage();
+    auto isLoad = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return c.blue() > c.red() + 40;
+    };
+    QVERIFY(isLoad(236, 30));
+    QVERIFY(!isLoad(100, 30));
+    QVERIFY(!isLoad(20, 50));
+}
+
+void TestUiBusStatus::errorStatesOnTheEmulatedAdapter()
+{
+#ifndef TRELLMON_HAVE_SIM
+    QSKIP("built without the adapter emulator");
+#else
+    hostlinksim::Simulator sim;
+    hostlinksim::AdapterConfig config;
+    hostlinksim::Adapter &adapter = sim.plug(config);
+    DevCan &dev = DevCan::instance();
+    QCOMPARE(dev.openDevice(4, 0, 0), 1ul);
+    VCI_INIT_CONFIG init{};
+    init.MaskCode = 0xFFFFFFFF;
+    init.Filter = 1;
+    init.BTR0 = 0x00;
+    init.BTR1 = 0x14;
+    QCOMPARE(dev.initCAN(0, &init), 1ul);
+    QCOMPARE(dev.initCAN(1, &init), 1ul);
+    QCOMPARE(dev.StartCAN(0), 1ul);
+
+    UiBusStatus::showBusStatus();
+    UiBusStatus *dlg = UiBusStatus::existing();
+    auto *led0 = dlg->findChild<UcBusStatusLed *>("m_led0");
+    auto *led1 = dlg->findChild<UcBusStatusLed *>("m_led1");
+    dlg->updateValues();
+    QCOMPARE(led0->colour(), QColor(0x20, 0xc0, 0x40));
+    QCOMPARE(label("m_stateText0")->text(), QStringLiteral("Error active"));
+    QCOMPARE(label("m_errors0")->text(), QStringLiteral("TX 0 / RX 0"));
+    QCOMPARE(label("m_stateText1")->text(), QStringLiteral("Stopped"));
+    QVERIFY(!led1->isEnabled());
+
+    // Channel 0 alone on the bus: no acknowledgement, it climbs to error passive and stays.
+    VCI_CAN_OBJ frame{};
+    frame.ID = 0x123;
+    frame.DataLen = 8;
+    QCOMPARE(dev.Transmit(0, &frame, 1), 1ul);
+    QTRY_VERIFY_WITH_TIMEOUT(adapter.health(0).errorPassive, 3000);
+    dlg->updateValues();
+    QCOMPARE(label("m_stateText0")->text(), QStringLiteral("Error passive"));
+    QCOMPARE(label("m_errors0")->text(), QStringLiteral("TX 128 / RX 0"));
+    QVERIFY(label("m_errorFrames0")->text().toInt() >= 16);
+    QCOMPARE(centre(led0), led0->colour());
+    QCOMPARE(led0->errorState(), UcBusStatusLed::Passive);
+
+    // Channel 1 comes up and acknowledges: channel 0 is back to error active.
+    QCOMPARE(dev.StartCAN(1), 1ul);
+    QTRY_COMPARE_WITH_TIMEOUT(adapter.health(0).errorPassive, false, 3000);
+    dlg->updateValues();
+    QCOMPARE(label("m_stateText0")->text(), QStringLiteral("Error active"));
+
+    // Bus-off on channel 1: red, with the counters as the controller shows them.
+    adapter.holdBusOff(1, true);
+    dlg->updateValues();
+    QVERIFY(led1->isEnabled());
+    QCOMPARE(led1->errorState(), UcBusStatusLed::BusOff);
+    QCOMPARE(centre(led1), led1->colour());
+    QCOMPARE(label("m_stateText1")->text(), QStringLiteral("Bus-off"));
+    QCOMPARE(label("m_errors1")->text(), QStringLiteral("TX 127 / RX 0"));
+    QVERIFY(dlg->findChild<UcBusStatusPlot *>("m_plot0")->loads().size() >= 5);
+    dev.closeDevice();
+#endif
 }
 
 void TestUiBusStatus::windowShowsCountersAndCarriesThemOn()
@@ -154,7 +245,7 @@ void TestUiBusStatus::windowShowsCountersAndCarriesThemOn()
     QCOMPARE(dlg->timer()->interval(), 1000);
     QVERIFY(UlBuffer::instance(0).getLooking());
 
-    // No device: both channels stopped, both lamps red; the byte rate ceiling stays 1.
+    // No device: both channels stopped, both lamps grey; the byte rate ceiling stays 1.
     QCOMPARE(DevCan::instance().maxBaudrate(0), 1);
     QVERIFY(!dlg->findChild<UcBusStatusLed *>("m_led0")->isEnabled());
     QVERIFY(!dlg->findChild<UcBusStatusLed *>("m_led1")->isEnabled());

@@ -85,6 +85,26 @@ private slots:
         QTRY_COMPARE(window.findChild<QWidget *>(QStringLiteral("innerWidget"))->size(), QSize(640, 480));
     }
 
+    void titleShowsErrorPassiveAndBusOff()
+    {
+        // Channel 1 alone on the bus (channel 0 reset): its frame gets no acknowledgement.
+        UiMdiChildCanGen window(nullptr, 1);
+        VCI_CAN_OBJ frame{};
+        frame.ID = 0x321;
+        frame.DataLen = 2;
+        QCOMPARE(DevCan::instance().Transmit(1, &frame, 1), 1ul);
+        QTRY_VERIFY_WITH_TIMEOUT(adapter->health(1).errorPassive, 3000);
+        window.checkBusState();
+        QCOMPARE(window.windowTitle(), QStringLiteral("HOSTLINK-2I Device:0 Channel 1 \u2013 Error passive"));
+        adapter->holdBusOff(1, true);
+        // The window's own once-a-second look finds it.
+        QTRY_COMPARE_WITH_TIMEOUT(window.windowTitle(),
+                                  QStringLiteral("HOSTLINK-2I Device:0 Channel 1 \u2013 Bus-off"), 3000);
+        // Released, it recovers with its counters cleared.
+        adapter->holdBusOff(1, false);
+        QTRY_COMPARE_WITH_TIMEOUT(window.windowTitle(), QStringLiteral("HOSTLINK-2I Device:0 Channel 1"), 3000);
+    }
+
     void stopThenStartRestartsReception()
     {
         UiMdiChildCanGen window(nullptr, 0);

@@ -1,17 +1,35 @@
 #include "ucbusstatusled.h"
 
 #include <QPainter>
-#include <QPaintEvent>
 
-UcBusStatusLed::UcBusStatusLed(QWidget *parent) : QWidget(parent)
+UcBusStatusLed::UcBusStatusLed(QWidget *parent) : QWidget(parent) {}
+
+void UcBusStatusLed::setErrorState(ErrorState state)
 {
-    m_icon.addFile(QStringLiteral(":/Resources/red.png"), QSize(16, 16), QIcon::Normal, QIcon::Off);
-    m_icon.addFile(QStringLiteral(":/Resources/green.png"), QSize(16, 16), QIcon::Normal, QIcon::On);
+    if (state == m_state) return;
+    m_state = state;
+    update();
 }
 
-void UcBusStatusLed::paintEvent(QPaintEvent *event)
+QColor UcBusStatusLed::colour() const
+{
+    if (!isEnabled()) return QColor(0x9a, 0x9a, 0x9a);
+    switch (m_state) {
+    case Passive:
+        return QColor(0xf0, 0xa0, 0x00);
+    case BusOff:
+        return QColor(0xe0, 0x20, 0x20);
+    case Active:
+        break;
+    }
+    return QColor(0x20, 0xc0, 0x40);
+}
+
+void UcBusStatusLed::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.drawPixmap(event->rect().topLeft(),
-                       m_icon.pixmap(QSize(16, 16), QIcon::Normal, isEnabled() ? QIcon::On : QIcon::Off));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour().darker(150), 1));
+    painter.setBrush(colour());
+    painter.drawEllipse(QRectF(1.5, 1.5, 13, 13));
 }

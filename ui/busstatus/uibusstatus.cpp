@@ -1,6 +1,7 @@
 #include "uibusstatus.h"
 #include "ui_uibusstatus.h"
 
+#include "bushealth.h"
 #include "devcan.h"
 #include "ulbuffer.h"
 
@@ -88,13 +89,50 @@ void UiBusStatus::updateValues()
 {
     QProgressBar *const loads[kChannels] = {ui->m_Busload0, ui->m_Busload1};
     QLabel *const flows[kChannels] = {ui->m_nFlow0, ui->m_nFlow1};
-    UcBusStatusLed *const leds[kChannels] = {ui->m_led0, ui->m_led1};
+    UcBusStatusPlot *const plots[kChannels] = {ui->m_plot0, ui->m_plot1};
     for (int c = 0; c < kChannels; ++c) {
         UlBuffer &buffer = UlBuffer::instance(c);
         const int load = busLoad(buffer.size(), m_lastBytes[c], DevCan::instance().maxBaudrate(c));
         if (load >= 0) loads[c]->setValue(load);
-        flows[c]->setText(QString::number(frameRate(buffer.frames(), m_lastFrames[c])));
-        leds[c]->setEnabled(DevCan::instance().isStarted(c));
+        const int rate = frameRate(buffer.frames(), m_lastFrames[c]);
+        flows[c]->setText(QString::number(rate));
+        plots[c]->addSample(loads[c]->value(), rate);
+        showHealth(c, BusHealth::read(c));
+    }
+}
+
+void UiBusStatus::showHealth(int c, const BusHealth &health)
+{
+    UcBusStatusLed *const leds[kChannels] = {ui->m_led0, ui->m_led1};
+    QLabel *const states[kChannels] = {ui->m_stateText0, ui->m_stateText1};
+    QLabel *const errors[kChannels] = {ui->m_errors0, ui->m_errors1};
+    QLabel *const errorFrames[kChannels] = {ui->m_errorFrames0, ui->m_errorFrames1};
+    QLabel *const arbLost[kChannels] = {ui->m_arbLost0, ui->m_arbLost1};
+    m_health[c] = health;
+    // A channel that went bus-off counts as running for the lamp: red, not grey.
+    const bool started = DevCan::instance().isStarted(c) || health.state == BusHealth::BusOff;
+    leds[c]->setEnabled(started);
+    leds[c]->setErrorState(health.state == BusHealth::BusOff    ? UcBusStatusLed::BusOff
+                           : health.state == BusHealth::Passive ? UcBusStatusLed::Passive
+                                                                : UcBusStatusLed::Active);
+    states[c]->setText(stateText(started ? health.state : BusHealth::Stopped));
+    const QString none = QStringLiteral("\u2013");
+    errors[c]->setText(health.known ? tr("TX %1 / RX %2").arg(health.txErrors).arg(health.rxErrors) : none);
+    errorFrames[c]->setText(health.haveCounts ? QString::number(health.errorFrames) : none);
+    arbLost[c]->setText(health.haveCounts ? QString::number(health.arbitrationLosses) : none);
+}
+
+QString UiBusStatus::stateText(int state)
+{
+    switch (state) {
+    case BusHealth::Active:
+        return tr("Error active");
+    case BusHealth::Passive:
+        return tr("Error passive");
+    case BusHealth::BusOff:
+        return tr("Bus-off");
+    default:
+        return tr("Stopped");
     }
 }
 
@@ -119,6 +157,10 @@ void UiBusStatus::closeEvent(QCloseEvent *event)
 
 void UiBusStatus::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange) ui->retranslateUi(this);
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        for (int c = 0; c < kChannels; ++c)
+            showHealth(c, m_health[c]);
+    }
     QDialog::changeEvent(event);
 }

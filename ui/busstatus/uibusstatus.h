@@ -1,6 +1,8 @@
 #ifndef UIBUSSTATUS_H
 #define UIBUSSTATUS_H
 
+#include "bushealth.h"
+
 #include <QDialog>
 #include <QTimer>
 
@@ -8,8 +10,9 @@ namespace Ui {
 class UiBusStatus;
 }
 
-// Bus load, frame rate and started state of channels 0 and 1, updated once a second from
-// the frame buffers' counters. One window per process, modeless and always on top; closing
+// Bus load, frame rate, a minute of both as a plot, and the controller's health (error state
+// lamp, error counters, error frames, arbitration losses) of channels 0 and 1, updated once a
+// second from the frame buffers' counters and the device's status. One window per process, modeless and always on top; closing
 // hides it and keeps its baselines for the next showing.
 class UiBusStatus : public QDialog
 {
@@ -33,6 +36,8 @@ public:
     static int busLoad(int bytes, int &lastBytes, int maxRate);
     // Frames counted since last time, never negative. Updates last.
     static int frameRate(int frames, int &lastFrames);
+    // "Error active", "Error passive", "Bus-off", "Stopped" for a BusHealth::State.
+    static QString stateText(int state);
 
     ~UiBusStatus() override;
 
@@ -51,11 +56,13 @@ protected:
 private:
     UiBusStatus();
     void stopLooking();
+    void showHealth(int channel, const BusHealth &health);
 
     Ui::UiBusStatus *ui;
     QTimer m_timer;
     int m_lastFrames[kChannels] = {0, 0};
     int m_lastBytes[kChannels] = {0, 0};
+    BusHealth m_health[kChannels];
 };
 
 #endif

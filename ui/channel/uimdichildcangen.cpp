@@ -4,6 +4,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "bushealth.h"
 #include "canreadthread.h"
 #include "common/uimessagebox.h"
 #include "devcan.h"
@@ -76,6 +77,16 @@ UiMdiChildCanGen::UiMdiChildCanGen(QWidget *parent, int channel) : UiMdiChild(pa
     onStart();
     m_sendTab->onTaskChangeStatus();
     updateTitle();
+    connect(&m_healthTimer, &QTimer::timeout, this, &UiMdiChildCanGen::checkBusState);
+    m_healthTimer.start(1000);
+}
+
+void UiMdiChildCanGen::checkBusState()
+{
+    const int state = BusHealth::read(m_channel, false).state;
+    if (state == m_busState) return;
+    m_busState = state;
+    updateTitle();
 }
 
 UiMdiChildCanGen::~UiMdiChildCanGen()
@@ -100,11 +111,16 @@ void UiMdiChildCanGen::updateTitle()
         name = QStringLiteral("NETBOX-UDP");
     else if (dev.getType() == VCI_DEV_NET_TCP)
         name = QStringLiteral("NETBOX-TCP");
-    setWindowTitle(QStringLiteral("%1 %2:%3 %4 %5")
-                       .arg(name, tr("Device"))
-                       .arg(dev.getIndex())
-                       .arg(tr("Channel"))
-                       .arg(m_channel));
+    QString title = QStringLiteral("%1 %2:%3 %4 %5")
+                        .arg(name, tr("Device"))
+                        .arg(dev.getIndex())
+                        .arg(tr("Channel"))
+                        .arg(m_channel);
+    if (m_busState == BusHealth::Passive)
+        title += QStringLiteral(" \u2013 ") + tr("Error passive");
+    else if (m_busState == BusHealth::BusOff)
+        title += QStringLiteral(" \u2013 ") + tr("Bus-off");
+    setWindowTitle(title);
 }
 
 void UiMdiChildCanGen::showError(const QString &text)

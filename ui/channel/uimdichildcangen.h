@@ -3,6 +3,8 @@
 
 #include "uimdichild.h"
 
+#include <QTimer>
+
 class CanReadThread;
 class QSplitter;
 class QVBoxLayout;
@@ -28,6 +30,10 @@ public:
     UiCanObjListWidget *frameTable() const { return m_list; }
     UiMdiChildTools *tools() const { return m_tools; }
     QSplitter *splitter() const { return m_splitter; }
+    // The controller's error state as last read (BusHealth::State), shown in the title when it
+    // is error passive or bus-off; read once a second.
+    int busState() const { return m_busState; }
+    void checkBusState();
     UiTabSend *sendTab() const { return m_sendTab; }
 
 signals:
@@ -83,6 +89,8 @@ private:
     ulong m_sendNum = 0;
     double m_usedTime = -1.0;
     int m_channel;
+    int m_busState = 0;
+    QTimer m_healthTimer;
 };
 
 #endif

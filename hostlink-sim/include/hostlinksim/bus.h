@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace hostlinksim {
 
@@ -14,8 +15,26 @@ namespace hostlinksim {
 // TSEG2 = BTR1 bits 4..6.
 double bitRate(uint8_t btr0, uint8_t btr1);
 
-// Bits a frame occupies on the bus, intermission included, bit stuffing ignored.
+// Bits a frame occupies on the bus from start of frame to the end of the intermission, with the
+// stuff bits its own bits need (after five equal bits the transmitter inserts one of the other
+// value, from start of frame to the end of the CRC).
 unsigned frameBits(const BusFrame &frame);
+
+// The same without stuff bits: 47 + 8 n (standard) or 67 + 8 n (extended), remote frames n = 0.
+unsigned unstuffedFrameBits(const BusFrame &frame);
+
+// The frame's bits from start of frame to the end of the CRC, as transmitted before stuffing
+// (0 dominant, 1 recessive); the length code travels as given, data bytes are at most 8.
+std::vector<bool> stuffedRegionBits(const BusFrame &frame);
+
+// Stuff bits a transmitter inserts into a bit sequence.
+unsigned stuffBitCount(const std::vector<bool> &bits);
+
+// CRC-15 of the bit sequence (polynomial 0x4599).
+uint16_t crc15(const std::vector<bool> &bits);
+
+// The arbitration field as one number: of two frames starting together, the lower one wins.
+uint32_t arbitrationKey(const BusFrame &frame);
 
 // Whether the controller's acceptance filter lets the frame in. accCode/maskCode hold ACR0..3 and
 // AMR0..3 with ACR0/AMR0 in the most significant byte; a mask bit 1 means "don't care".

@@ -28,6 +28,11 @@ struct AdapterConfig
     std::string serialNumber = "HL0000001"; // board query 0x14
     std::string hardwareType = "HOSTLINK-2I"; // board query 0x15
     bool sharedBus = true;                 // channels 0 and 1 sit on one bus
+    // Frames take no bus time: traffic runs at the rate asked for (setPacedRate) or, for flood, as
+    // fast as the receive FIFO empties. For benchmarks beyond any real bus.
+    bool unlimited = false;
+    size_t transmitBuffer = 64;  // frames a channel's transmit buffer holds
+    size_t receiveFifo = 16384;  // records waiting for the host; beyond, frames are dropped
 };
 
 enum class Profile {
@@ -46,6 +51,20 @@ struct ChannelState
     bool singleFilter = true;
     uint32_t accCode = 0, maskCode = 0xFFFFFFFF;
 };
+
+// The health of one channel's controller.
+struct ChannelHealth
+{
+    int txErrors = 0, rxErrors = 0;
+    bool errorPassive = false;
+    bool busOff = false;
+    uint64_t errorFrames = 0;       // error frames seen since plug-in
+    uint64_t arbitrationLosses = 0; // since plug-in
+};
+
+// Where the adapter keeps each channel's counts of error frames and of arbitration losses since
+// plug-in, for a block read: two 32-bit little-endian words from kHealthMemory + 16 * channel.
+inline constexpr uint16_t kHealthMemory = 0xFF00;
 
 // A frame as it travelled on the simulated bus.
 struct BusFrame
@@ -69,6 +88,9 @@ public:
     // Traffic generated on the bus of every started channel. loadPercent is for Paced.
     virtual void setProfile(Profile profile, double loadPercent = 0.0) = 0;
 
+    // Paced traffic at a fixed number of frames per second on each bus (0: by load instead).
+    virtual void setPacedRate(double framesPerSecond) = 0;
+
     // A frame arriving from the bus on a channel: subject to reset state and acceptance filter.
     virtual void busFrame(int channel, const BusFrame &frame) = 0;
     // A raw 19-byte receive record on pipe 2, bypassing bus, filter and channel state
@@ -82,6 +104,9 @@ public:
     virtual void setAnswerDelay(std::chrono::milliseconds delay) = 0;
     virtual void withholdAcks(bool on) = 0;       // no transmit acknowledgement
     virtual void setAckLimit(int framesPerPacket) = 0; // accept at most n frames a packet; -1 all
+    virtual void setErrorRate(double share) = 0;       // bit errors on a share (0..1) of frames
+    virtual void setStuckBus(bool on) = 0;             // bus held dominant: nothing gets through
+    virtual void holdBusOff(int channel, bool on) = 0; // channel bus-off, no recovery while held
 
     // Inspection.
     virtual ChannelState channelState(int channel) const = 0;
@@ -94,6 +119,8 @@ public:
     virtual void setMemory(uint16_t address, uint8_t value) = 0;
     virtual void setLoadCounters(int channel, uint32_t a, uint32_t b) = 0; // status answer bytes 5..12
     virtual uint64_t framesOnBus(int channel) const = 0; // frames this channel put on the bus
+    virtual ChannelHealth health(int channel) const = 0;
+    virtual uint64_t droppedRecords() const = 0; // lost because the receive FIFO was full
     virtual int connections() const = 0;                 // open host connections to the pipes
 };
 
