@@ -4,6 +4,7 @@
 #define CANBUS_BUSTHREAD_H
 
 #include <functional>
+#include <thread>
 
 class QObject;
 class QThread;
@@ -28,7 +29,11 @@ public:
     static constexpr int kCallTimeoutMs = 3000;
 
 private:
-    QThread *m_thread = nullptr;
+    void startOwnApplication();
+
+    QThread *m_thread = nullptr;     // under a Qt program: a QThread of its own
+    std::thread m_appThread;         // under a plain caller: a thread running a QCoreApplication
+    std::thread::id m_appThreadId;
     QObject *m_context = nullptr;
 };
 

@@ -39,6 +39,7 @@ uint32_t Device::open(BusThread &bus, unsigned index, const QString &moduleFolde
         fail(ErrAlreadyOpen);
         return 0;
     }
+    m_error = 0; // what an earlier use left unread says nothing about this open
     // Plugins are looked up on the bus thread, where their devices will live.
     auto config = std::make_shared<DeviceConfig>();
     if (!bus.run([config, index, moduleFolder] { *config = resolveDevice(index, moduleFolder); })) {
@@ -57,7 +58,6 @@ uint32_t Device::open(BusThread &bus, unsigned index, const QString &moduleFolde
     m_config = *config;
     m_slots = std::move(table);
     m_open = true;
-    m_error = 0;
     return 1;
 }
 

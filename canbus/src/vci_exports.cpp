@@ -6,6 +6,8 @@
 #include "vci.h"
 
 #include <array>
+#include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -20,9 +22,11 @@ public:
         return module;
     }
 
-    ~Module()
+    ~Module() { shutdown(); }
+
+    // Releases every interface on the bus thread, then stops it.
+    void shutdown()
     {
-        // Release every interface on the bus thread before it stops.
         for (canbus::Device &d : devices)
             d.close(bus);
         bus.stop();
@@ -43,6 +47,14 @@ canbus::Device *dev(uint32_t index)
 canbus::BusThread &bus()
 {
     return Module::instance().bus;
+}
+
+// A plugin's own objects (the virtual bus server) may live in the bus thread and are destroyed
+// at exit in the order they were made: stop the thread before them, not after.
+void shutdownBeforePlugins()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit([] { Module::instance().shutdown(); }); });
 }
 
 } // namespace
@@ -114,7 +126,9 @@ VCI_EXPORT uint32_t VCI_API VCI_ClearBuffer(uint32_t, uint32_t DevIndex, uint32_
 VCI_EXPORT uint32_t VCI_API VCI_StartCAN(uint32_t, uint32_t DevIndex, uint32_t CANIndex)
 {
     canbus::Device *d = dev(DevIndex);
-    return d ? d->start(bus(), CANIndex) : 0;
+    const uint32_t r = d ? d->start(bus(), CANIndex) : 0;
+    if (r == 1) shutdownBeforePlugins();
+    return r;
 }
 
 VCI_EXPORT uint32_t VCI_API VCI_ResetCAN(uint32_t, uint32_t DevIndex, uint32_t CANIndex)
