@@ -1,4 +1,4 @@
-#include "platform.h"
+#include "canbus/canbusconfig.h"
 
 #include <QFileInfo>
 
@@ -6,10 +6,10 @@
 
 namespace canbus {
 
-QString moduleFolder()
+QString libraryFolderOf(const void *symbol)
 {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&moduleFolder), &info) == 0 || !info.dli_fname) return QString();
+    if (dladdr(symbol, &info) == 0 || !info.dli_fname) return QString();
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
 }
 

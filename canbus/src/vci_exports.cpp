@@ -2,7 +2,6 @@
 // An index outside the table fails with 0 and touches nothing.
 #include "busthread.h"
 #include "device.h"
-#include "platform.h"
 #include "vci.h"
 
 #include <array>
@@ -12,6 +11,9 @@
 namespace {
 
 constexpr uint32_t kDeviceCount = 16;
+
+// A symbol of this module alone: the exported names may resolve to BusGate's.
+void anchor() {}
 
 class Module
 {
@@ -35,7 +37,7 @@ public:
     canbus::Device *device(uint32_t index) { return index < kDeviceCount ? &devices[index] : nullptr; }
 
     canbus::BusThread bus;
-    const QString folder = canbus::moduleFolder();
+    const QString folder = canbus::libraryFolderOf(reinterpret_cast<const void *>(&anchor));
     std::array<canbus::Device, kDeviceCount> devices;
 };
 

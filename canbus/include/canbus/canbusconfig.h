@@ -36,6 +36,9 @@ struct DeviceConfig
     bool ok() const { return error == 0; }
 };
 
+// The folder of the loaded library that holds symbol (the module's own folder, or BusGate's).
+QString libraryFolderOf(const void *symbol);
+
 // The configuration file: $TRELLMON_CANBUS_INI when set, else canbus.ini in moduleFolder.
 QString iniPath(const QString &moduleFolder);
 
