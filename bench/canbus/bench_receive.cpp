@@ -39,7 +39,8 @@ QString busUrl(quint16 port)
 // (catching up on timer lateness, so the pace is fixed), then prints how many it sent.
 int runSource(quint16 port, int rate, int seconds)
 {
-    std::unique_ptr<QCanBusDevice> dev(QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), busUrl(port)));
+    std::unique_ptr<QCanBusDevice> dev(
+        QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), busUrl(port)));
     if (!dev || !dev->connectDevice()) return 2;
     QTimer::singleShot(0, [] { std::printf("ready\n"), std::fflush(stdout); });
     std::thread waitGo([] {
@@ -59,7 +60,8 @@ int runSource(quint16 port, int rate, int seconds)
         const qint64 due = std::min(total, clock.nsecsElapsed() * rate / 1000000000);
         for (; sent < due; ++sent) {
             const quint32 seq = quint32(sent);
-            QCanBusFrame f(0x100, QByteArray(reinterpret_cast<const char *>(&seq), 4) + QByteArray(4, '\x55'));
+            QCanBusFrame f(0x100,
+                           QByteArray(reinterpret_cast<const char *>(&seq), 4) + QByteArray(4, '\x55'));
             dev->writeFrame(f);
         }
         if (sent == total) {
@@ -122,7 +124,10 @@ struct Count
 class BareReader : public QThread
 {
 public:
-    BareReader(quint16 port, Count &count) : m_port(port), m_count(count) { setObjectName(QStringLiteral("bare-reader")); }
+    BareReader(quint16 port, Count &count) : m_port(port), m_count(count)
+    {
+        setObjectName(QStringLiteral("bare-reader"));
+    }
     std::atomic<bool> connected{false};
 
 protected:
@@ -170,8 +175,8 @@ int main(int argc, char **argv)
 
     QProcess source;
     source.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    source.start(app.applicationFilePath(),
-                 {QStringLiteral("--source"), QString::number(port), QString::number(rate), QString::number(seconds)});
+    source.start(app.applicationFilePath(), {QStringLiteral("--source"), QString::number(port),
+                                             QString::number(rate), QString::number(seconds)});
     if (!source.waitForReadyRead(10000)) {
         std::fprintf(stderr, "the source did not start\n");
         return 1;
@@ -254,11 +259,12 @@ int main(int argc, char **argv)
 
     auto line = [&](const char *name, const Count &c, qint64 cpuNs) {
         const quint64 got = c.frames;
-        std::printf("%-18s %9llu frames  %8.0f frames/s  %7.0f ns CPU/frame  lost %llu  (missing at end %lld, out of "
-                    "order %llu)\n",
-                    name, static_cast<unsigned long long>(got), got / secs, got ? double(cpuNs) / got : 0.0,
-                    static_cast<unsigned long long>(c.lost.load()), static_cast<long long>(total - qint64(got)),
-                    static_cast<unsigned long long>(c.disorder.load()));
+        std::printf(
+            "%-18s %9llu frames  %8.0f frames/s  %7.0f ns CPU/frame  lost %llu  (missing at end %lld, out of "
+            "order %llu)\n",
+            name, static_cast<unsigned long long>(got), got / secs, got ? double(cpuNs) / got : 0.0,
+            static_cast<unsigned long long>(c.lost.load()), static_cast<long long>(total - qint64(got)),
+            static_cast<unsigned long long>(c.disorder.load()));
     };
     std::printf("source: %s (asked %d frames/s for %d s)\n", report.constData(), rate, seconds);
     line("bare QCanBusDevice", bare, bareCpu);
@@ -268,8 +274,9 @@ int main(int argc, char **argv)
         std::printf("module CPU per frame: %+.1f %% against the bare reader (threads: canbus + vci-reader vs "
                     "bare-reader)\n",
                     100.0 * (m - b) / b);
-        std::printf("  of which the module's bus thread %.0f ns/frame, the caller's receive loop %.0f ns/frame\n",
-                    double(busCpu) / viaModule.frames, double(moduleCpu - busCpu) / viaModule.frames);
+        std::printf(
+            "  of which the module's bus thread %.0f ns/frame, the caller's receive loop %.0f ns/frame\n",
+            double(busCpu) / viaModule.frames, double(moduleCpu - busCpu) / viaModule.frames);
     }
     return 0;
 }

@@ -31,8 +31,8 @@ public:
 private:
     void startOwnApplication();
 
-    QThread *m_thread = nullptr;     // under a Qt program: a QThread of its own
-    std::thread m_appThread;         // under a plain caller: a thread running a QCoreApplication
+    QThread *m_thread = nullptr; // under a Qt program: a QThread of its own
+    std::thread m_appThread;     // under a plain caller: a thread running a QCoreApplication
     std::thread::id m_appThreadId;
     QObject *m_context = nullptr;
 };

@@ -40,7 +40,8 @@ DeviceConfig fromSection(QSettings &ini, const QString &group, const QString &pa
             known = known || key == QStringLiteral("CHANNEL%1").arg(i);
         if (!known) {
             ini.endGroup();
-            return failed(ErrConfig, QStringLiteral("%1: unknown key %2 in [%3]").arg(path, key, group), path);
+            return failed(ErrConfig, QStringLiteral("%1: unknown key %2 in [%3]").arg(path, key, group),
+                          path);
         }
     }
     for (int i = 0; i < kMaxChannels; ++i) {
@@ -48,30 +49,33 @@ DeviceConfig fromSection(QSettings &ini, const QString &group, const QString &pa
         if (name.isEmpty()) break;
         c.interfaces.append(name);
     }
-    const int given = int(std::count_if(keys.begin(), keys.end(),
-                                        [](const QString &k) { return k.startsWith(QLatin1String("CHANNEL")); }));
+    const int given = int(std::count_if(
+        keys.begin(), keys.end(), [](const QString &k) { return k.startsWith(QLatin1String("CHANNEL")); }));
     ini.endGroup();
     if (c.plugin.isEmpty())
         return failed(ErrConfig, QStringLiteral("%1: [%2] names no PLUGIN").arg(path, group), path);
     if (c.interfaces.isEmpty())
         return failed(ErrConfig, QStringLiteral("%1: [%2] names no CHANNEL0").arg(path, group), path);
     if (given != c.interfaces.size())
-        return failed(ErrConfig,
-                      QStringLiteral("%1: the channels of [%2] must be CHANNEL0 on, without gaps").arg(path, group),
-                      path);
+        return failed(
+            ErrConfig,
+            QStringLiteral("%1: the channels of [%2] must be CHANNEL0 on, without gaps").arg(path, group),
+            path);
     return c;
 }
 
 DeviceConfig socketcanDefault()
 {
     QString why;
-    const QList<QCanBusDeviceInfo> found = QCanBus::instance()->availableDevices(QLatin1String(kDefaultPlugin), &why);
+    const QList<QCanBusDeviceInfo> found =
+        QCanBus::instance()->availableDevices(QLatin1String(kDefaultPlugin), &why);
     QStringList names;
     for (const QCanBusDeviceInfo &info : found)
         names.append(info.name());
     names.sort();
     if (names.isEmpty())
-        return failed(ErrInterface, why.isEmpty() ? QStringLiteral("no socketcan interface is present") : why);
+        return failed(ErrInterface,
+                      why.isEmpty() ? QStringLiteral("no socketcan interface is present") : why);
     DeviceConfig c;
     c.plugin = QLatin1String(kDefaultPlugin);
     c.interfaces = names.mid(0, kMaxChannels);
@@ -110,7 +114,8 @@ DeviceConfig resolveDevice(unsigned index, const QString &moduleFolder)
     }
     if (c.ok() && !QCanBus::instance()->plugins().contains(c.plugin)) {
         const QString source = c.source;
-        c = failed(ErrPlugin, QStringLiteral("the Qt SerialBus plugin \"%1\" is not installed").arg(c.plugin), source);
+        c = failed(ErrPlugin, QStringLiteral("the Qt SerialBus plugin \"%1\" is not installed").arg(c.plugin),
+                   source);
     }
     return c;
 }

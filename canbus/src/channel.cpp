@@ -5,8 +5,8 @@
 
 #include <QCanBus>
 #include <QCanBusFrame>
-#include <QVariant>
 #include <QLoggingCategory>
+#include <QVariant>
 
 #include <algorithm>
 #include <chrono>
@@ -126,7 +126,8 @@ void Channel::setLink(Link l)
 Channel::Link Channel::waitLink(int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_linkMutex);
-    m_linkChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_link != Connecting; });
+    m_linkChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [this] { return m_link != Connecting; });
     return m_link;
 }
 
@@ -223,12 +224,14 @@ void Channel::start()
     if (plugin != kVirtualCan && plugin != kSocketCan && s.bitRate > 0)
         dev->setConfigurationParameter(QCanBusDevice::BitRateKey, s.bitRate);
     if (plugin == kSocketCan)
-        dev->setConfigurationParameter(QCanBusDevice::ErrorFilterKey,
-                                       QVariant::fromValue(QCanBusFrame::FrameErrors(QCanBusFrame::AnyError)));
+        dev->setConfigurationParameter(
+            QCanBusDevice::ErrorFilterKey,
+            QVariant::fromValue(QCanBusFrame::FrameErrors(QCanBusFrame::AnyError)));
     m_backendEcho = dev->configurationParameter(QCanBusDevice::ReceiveOwnKey).toBool();
     m_device = dev;
     QObject::connect(dev, &QCanBusDevice::framesReceived, dev, [this] { onFramesReceived(); });
-    QObject::connect(dev, &QCanBusDevice::errorOccurred, dev, [this](QCanBusDevice::CanBusError e) { onError(e); });
+    QObject::connect(dev, &QCanBusDevice::errorOccurred, dev,
+                     [this](QCanBusDevice::CanBusError e) { onError(e); });
     QObject::connect(dev, &QCanBusDevice::stateChanged, dev,
                      [this](QCanBusDevice::CanBusDeviceState st) { onState(st); });
     if (!dev->connectDevice()) {
@@ -264,7 +267,11 @@ uint32_t Channel::write(const std::vector<VCI_CAN_OBJ> &frames)
 {
     uint32_t n = 0;
     for (const VCI_CAN_OBJ &o : frames) {
-        if (!m_device || m_device->state() != QCanBusDevice::ConnectedState) {
+        if (!m_device) {
+            raise(ErrNotOpen); // not started
+            break;
+        }
+        if (m_device->state() != QCanBusDevice::ConnectedState) {
             raise(ErrInterface);
             break;
         }
@@ -330,7 +337,8 @@ void Channel::onFramesReceived()
                     const uint8_t ctrl = uint8_t(d[1]);
                     if (ctrl & (kCtrlRxPassive | kCtrlTxPassive)) code |= ErrPassive;
                     if (ctrl & (kCtrlRxWarning | kCtrlTxWarning)) code |= ErrWarning;
-                    m_errorWarning = (ctrl & (kCtrlRxPassive | kCtrlTxPassive | kCtrlRxWarning | kCtrlTxWarning)) != 0;
+                    m_errorWarning =
+                        (ctrl & (kCtrlRxPassive | kCtrlTxPassive | kCtrlRxWarning | kCtrlTxWarning)) != 0;
                 }
                 if (d.size() >= 8) {
                     m_txErrors = uint8_t(d[6]);

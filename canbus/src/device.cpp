@@ -32,6 +32,16 @@ std::shared_ptr<Channel> Device::channel(uint32_t ch)
     return m_slots[ch].channel;
 }
 
+std::shared_ptr<Channel> Device::usable(uint32_t ch)
+{
+    std::shared_ptr<Channel> c = channel(ch);
+    if (c && c->lost()) {
+        c->raise(ErrInterface); // unplugged: nothing works until the device is opened again
+        return nullptr;
+    }
+    return c;
+}
+
 uint32_t Device::open(BusThread &bus, unsigned index, const QString &moduleFolder)
 {
     std::lock_guard<std::mutex> op(m_opMutex);
@@ -85,12 +95,8 @@ uint32_t Device::close(BusThread &bus)
 uint32_t Device::initCan(uint32_t ch, const VCI_INIT_CONFIG &config)
 {
     std::lock_guard<std::mutex> op(m_opMutex);
-    std::shared_ptr<Channel> c = channel(ch);
+    std::shared_ptr<Channel> c = usable(ch);
     if (!c) return 0;
-    if (c->lost()) {
-        c->raise(ErrInterface);
-        return 0;
-    }
     ChannelSettings s;
     s.accCode = config.AccCode;
     s.maskCode = config.MaskCode;
@@ -113,13 +119,9 @@ uint32_t Device::initCan(uint32_t ch, const VCI_INIT_CONFIG &config)
 uint32_t Device::start(BusThread &bus, uint32_t ch)
 {
     std::lock_guard<std::mutex> op(m_opMutex);
-    std::shared_ptr<Channel> c = channel(ch);
+    std::shared_ptr<Channel> c = usable(ch);
     if (!c) return 0;
     Slot &slot = m_slots[ch];
-    if (c->lost()) {
-        c->raise(ErrInterface);
-        return 0;
-    }
     if (!slot.inited) {
         c->raise(ErrNotOpen);
         return 0;
@@ -137,12 +139,8 @@ uint32_t Device::start(BusThread &bus, uint32_t ch)
 uint32_t Device::reset(BusThread &bus, uint32_t ch)
 {
     std::lock_guard<std::mutex> op(m_opMutex);
-    std::shared_ptr<Channel> c = channel(ch);
+    std::shared_ptr<Channel> c = usable(ch);
     if (!c) return 0;
-    if (c->lost()) {
-        c->raise(ErrInterface);
-        return 0;
-    }
     m_slots[ch].started = false;
     return bus.run([c] { c->stop(); }) ? 1 : 0;
 }
@@ -160,7 +158,8 @@ uint32_t Device::boardInfo(VCI_BOARD_INFO &info)
     info.DriverVersion = 0x0100;
     info.InterfaceVersion = 0x0101;
     info.ChannelCount = uint8_t(m_slots.size());
-    copyText(info.SerialNumber, sizeof info.SerialNumber, m_config.interfaces.join(QLatin1Char(',')).toUtf8());
+    copyText(info.SerialNumber, sizeof info.SerialNumber,
+             m_config.interfaces.join(QLatin1Char(',')).toUtf8());
     copyText(info.HardwareType, sizeof info.HardwareType, m_config.plugin.toUtf8());
     return 1;
 }
@@ -213,12 +212,9 @@ uint32_t Device::clearBuffer(uint32_t ch)
 
 uint32_t Device::transmit(BusThread &bus, uint32_t ch, const VCI_CAN_OBJ *frames, uint32_t count)
 {
-    std::shared_ptr<Channel> c = channel(ch);
-    if (!c || !frames || count == 0) return 0;
-    if (c->lost()) {
-        c->raise(ErrInterface);
-        return 0;
-    }
+    if (!frames || count == 0) return 0;
+    std::shared_ptr<Channel> c = usable(ch);
+    if (!c) return 0;
     if (c->settings().listenOnly) {
         c->raise(ErrUnsupported);
         return 0;

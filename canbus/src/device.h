@@ -46,6 +46,8 @@ private:
 
     // A channel of the open device, or null with the device's error raised.
     std::shared_ptr<Channel> channel(uint32_t ch);
+    // The same, and null with the channel's error raised once the interface has gone away.
+    std::shared_ptr<Channel> usable(uint32_t ch);
     void fail(uint32_t code) { m_error.fetch_or(code); }
 
     std::mutex m_opMutex;  // open, close, init, start, reset: one at a time per device

@@ -75,7 +75,8 @@ VCI_EXPORT uint32_t VCI_API VCI_CloseDevice(uint32_t, uint32_t DevIndex)
     return d ? d->close(bus()) : 0;
 }
 
-VCI_EXPORT uint32_t VCI_API VCI_InitCAN(uint32_t, uint32_t DevIndex, uint32_t CANIndex, PVCI_INIT_CONFIG pInitConfig)
+VCI_EXPORT uint32_t VCI_API VCI_InitCAN(uint32_t, uint32_t DevIndex, uint32_t CANIndex,
+                                        PVCI_INIT_CONFIG pInitConfig)
 {
     canbus::Device *d = dev(DevIndex);
     return d && pInitConfig ? d->initCan(CANIndex, *pInitConfig) : 0;
@@ -87,7 +88,8 @@ VCI_EXPORT uint32_t VCI_API VCI_ReadBoardInfo(uint32_t, uint32_t DevIndex, PVCI_
     return d && pInfo ? d->boardInfo(*pInfo) : 0;
 }
 
-VCI_EXPORT uint32_t VCI_API VCI_ReadErrInfo(uint32_t, uint32_t DevIndex, uint32_t CANIndex, PVCI_ERR_INFO pErrInfo)
+VCI_EXPORT uint32_t VCI_API VCI_ReadErrInfo(uint32_t, uint32_t DevIndex, uint32_t CANIndex,
+                                            PVCI_ERR_INFO pErrInfo)
 {
     canbus::Device *d = dev(DevIndex);
     return d && pErrInfo ? d->errInfo(CANIndex, *pErrInfo) : 0;

@@ -4,6 +4,7 @@
 #ifndef TST_CANBUS_FIXTURE_H
 #define TST_CANBUS_FIXTURE_H
 
+#include "../vcitestutil.h"
 #include "vci.h"
 
 #include <gtest/gtest.h>
@@ -35,38 +36,6 @@ inline constexpr uint32_t kErrConfig = 0x0200;
 inline constexpr uint32_t kErrNotOpen = 0x0400;
 inline constexpr uint32_t kErrPlugin = 0x8000;
 inline constexpr uint32_t kErrInterface = 0x10000;
-
-using Bytes = std::vector<uint8_t>;
-using Clock = std::chrono::steady_clock;
-
-inline long long msSince(Clock::time_point t)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
-}
-
-template <class F> bool eventually(F cond, int timeoutMs = 5000)
-{
-    const auto start = Clock::now();
-    while (!cond()) {
-        if (msSince(start) > timeoutMs) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-inline VCI_CAN_OBJ makeFrame(uint32_t id, bool extended, const Bytes &data, bool remote = false,
-                             uint8_t sendType = 0)
-{
-    VCI_CAN_OBJ f{};
-    f.ID = id;
-    f.ExternFlag = extended ? 1 : 0;
-    f.RemoteFlag = remote ? 1 : 0;
-    f.SendType = sendType;
-    f.DataLen = static_cast<uint8_t>(data.size());
-    for (std::size_t i = 0; i < data.size() && i < 8; ++i)
-        f.Data[i] = data[i];
-    return f;
-}
 
 // A frame as a peer outside the module saw or sent it.
 struct PeerFrame
@@ -333,7 +302,8 @@ protected:
 
     void writeIni(const std::string &text) const { std::ofstream(dir / "canbus.ini") << text; }
 
-    static VCI_INIT_CONFIG config(uint32_t acc = 0, uint32_t mask = 0xFFFFFFFF, bool single = true, uint8_t mode = 0)
+    static VCI_INIT_CONFIG config(uint32_t acc = 0, uint32_t mask = 0xFFFFFFFF, bool single = true,
+                                  uint8_t mode = 0)
     {
         VCI_INIT_CONFIG c{};
         c.AccCode = acc;
@@ -364,7 +334,8 @@ protected:
     }
 
     // Collects frames from a channel until count arrived or timeoutMs passed.
-    static std::vector<VCI_CAN_OBJ> receive(uint32_t index, uint32_t ch, std::size_t count, int timeoutMs = 3000)
+    static std::vector<VCI_CAN_OBJ> receive(uint32_t index, uint32_t ch, std::size_t count,
+                                            int timeoutMs = 3000)
     {
         std::vector<VCI_CAN_OBJ> got;
         const auto start = Clock::now();

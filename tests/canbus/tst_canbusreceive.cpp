@@ -22,7 +22,10 @@ class TstCanbusReceive : public QObject
     quint16 m_port = 0;
     std::unique_ptr<QCanBusDevice> m_peer; // on can1, the bus of the analyser's channel 1
 
-    QString url(int channel) const { return QStringLiteral("tcp://127.0.0.1:%1/can%2").arg(m_port).arg(channel); }
+    QString url(int channel) const
+    {
+        return QStringLiteral("tcp://127.0.0.1:%1/can%2").arg(m_port).arg(channel);
+    }
 
 private slots:
     void initTestCase()
@@ -33,7 +36,9 @@ private slots:
         probe.close();
         QFile ini(m_dir.filePath(QStringLiteral("canbus.ini")));
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[DEVICE0]\nPLUGIN=virtualcan\nCHANNEL0=%1\nCHANNEL1=%2\n").arg(url(0), url(1)).toUtf8());
+        ini.write(QStringLiteral("[DEVICE0]\nPLUGIN=virtualcan\nCHANNEL0=%1\nCHANNEL1=%2\n")
+                      .arg(url(0), url(1))
+                      .toUtf8());
         ini.close();
         qputenv("TRELLMON_CANBUS_INI", ini.fileName().toLocal8Bit());
 
@@ -71,8 +76,8 @@ private slots:
         reader.start();
         QTRY_VERIFY_WITH_TIMEOUT(reader.isRunning(), 5000);
         // Until the peer is known to be heard, one probe at a time.
-        QTRY_VERIFY_WITH_TIMEOUT((m_peer->writeFrame(QCanBusFrame(0x7E, QByteArray(1, '\xEE'))), rxBuf.count() > 0),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (m_peer->writeFrame(QCanBusFrame(0x7E, QByteArray(1, '\xEE'))), rxBuf.count() > 0), 5000);
         QTest::qWait(100);
         rxBuf.reset();
 
@@ -98,7 +103,8 @@ private slots:
 
     void writeThreadFramesReachThePeer()
     {
-        std::unique_ptr<QCanBusDevice> peer0(QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), url(0)));
+        std::unique_ptr<QCanBusDevice> peer0(
+            QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), url(0)));
         QVERIFY(peer0->connectDevice());
         QTRY_COMPARE_WITH_TIMEOUT(peer0->state(), QCanBusDevice::ConnectedState, 5000);
         QTest::qWait(100); // the server has registered it

@@ -62,15 +62,18 @@ private slots:
         QCOMPARE(child<QLabel>(tabs->widget(1), "m_lblInterface")->text(),
                  QStringLiteral("Plugin: virtualcan    Interface: %1").arg(m_bus1));
         // The controller fields of the other adapters, with their defaults.
-        QCOMPARE(child<QComboBox>(tabs->widget(0), "m_ctrlBaudrate")->currentText(), QStringLiteral("125kbps"));
+        QCOMPARE(child<QComboBox>(tabs->widget(0), "m_ctrlBaudrate")->currentText(),
+                 QStringLiteral("125kbps"));
         QCOMPARE(child<QLineEdit>(tabs->widget(0), "m_ctrlMaskCode")->text(), QStringLiteral("FFFFFFFF"));
 
         // An index without a section, and one whose plugin is missing: one page that says why.
         select(dialog, "m_ctrlDevIndex", QStringLiteral("1"));
         QCOMPARE(tabs->count(), 1);
-        QVERIFY(child<QLabel>(tabs->widget(0), "m_lblInterface")->text().contains(QLatin1String("no [DEVICE1]")));
+        QVERIFY(
+            child<QLabel>(tabs->widget(0), "m_lblInterface")->text().contains(QLatin1String("no [DEVICE1]")));
         select(dialog, "m_ctrlDevIndex", QStringLiteral("2"));
-        QVERIFY(child<QLabel>(tabs->widget(0), "m_lblInterface")->text().contains(QLatin1String("nosuchplugin")));
+        QVERIFY(
+            child<QLabel>(tabs->widget(0), "m_lblInterface")->text().contains(QLatin1String("nosuchplugin")));
         // And a failed open says so, as for any adapter.
         dialog.accept();
         QCOMPARE(dialog.result(), UiOpenDevice::kFailed);
@@ -98,8 +101,10 @@ private slots:
 
         // The choice is remembered.
         UiOpenDevice again;
-        QCOMPARE(child<QComboBox>(&again, "m_ctrlDevSelect")->currentText(), QStringLiteral("SocketCAN / Qt SerialBus"));
-        QCOMPARE(child<QComboBox>(again.pages().at(1), "m_ctrlBaudrate")->currentText(), QStringLiteral("500kbps"));
+        QCOMPARE(child<QComboBox>(&again, "m_ctrlDevSelect")->currentText(),
+                 QStringLiteral("SocketCAN / Qt SerialBus"));
+        QCOMPARE(child<QComboBox>(again.pages().at(1), "m_ctrlBaudrate")->currentText(),
+                 QStringLiteral("500kbps"));
     }
 };
 

@@ -4,8 +4,8 @@
 #include <QGridLayout>
 #include <QLabel>
 
-UiDevPageCanbus::UiDevPageCanbus(QWidget *parent, int channel, const QString &plugin, const QString &interfaceName,
-                                 const QString &problem)
+UiDevPageCanbus::UiDevPageCanbus(QWidget *parent, int channel, const QString &plugin,
+                                 const QString &interfaceName, const QString &problem)
     : UiDevPageSja(parent, channel, QStringLiteral("CANBUS")), m_plugin(plugin), m_interface(interfaceName),
       m_problem(problem)
 {

@@ -85,8 +85,8 @@ void UiDevPageSja::fillLists()
 {
     m_ctrlBaudrate->clear();
     for (int row = 0; row < 16; ++row)
-        m_ctrlBaudrate->addItem(row == 0 ? tr(kCustomRow) : QString::fromLatin1(sja1000::kNamedBitRates[row - 1].text),
-                                row);
+        m_ctrlBaudrate->addItem(
+            row == 0 ? tr(kCustomRow) : QString::fromLatin1(sja1000::kNamedBitRates[row - 1].text), row);
     m_ctrlFilter->clear();
     m_ctrlFilter->addItem(tr("DualFilter"), 0);
     m_ctrlFilter->addItem(tr("SingleFilter"), 1);

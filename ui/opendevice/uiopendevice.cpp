@@ -18,10 +18,14 @@
 #include "uidevpageusb.h"
 
 const UiOpenDevice::Model UiOpenDevice::kModels[9] = {
-    {1, "HOSTLINK-I", VCI_DEV_USB1, UsbPage, 1},  {2, "HOSTLINK-2I", VCI_DEV_USB2, UsbPage, 2},
-    {3, "Trellmon-II", VCI_DEV_USB2, UsbPage, 2}, {4, "NETBOX-E1", 0, NetPage, 1},
-    {5, "CARDLINK-D2", VCI_DEV_PCI2, PciPage, 2}, {6, "CARDLINK-D4", VCI_DEV_PCI4, PciPage, 4},
-    {7, "Pondra-I", VCI_DEV_USB1, UsbPage, 1},    {8, "Stackline-II", VCI_DEV_PCI2, PciPage, 2},
+    {1, "HOSTLINK-I", VCI_DEV_USB1, UsbPage, 1},
+    {2, "HOSTLINK-2I", VCI_DEV_USB2, UsbPage, 2},
+    {3, "Trellmon-II", VCI_DEV_USB2, UsbPage, 2},
+    {4, "NETBOX-E1", 0, NetPage, 1},
+    {5, "CARDLINK-D2", VCI_DEV_PCI2, PciPage, 2},
+    {6, "CARDLINK-D4", VCI_DEV_PCI4, PciPage, 4},
+    {7, "Pondra-I", VCI_DEV_USB1, UsbPage, 1},
+    {8, "Stackline-II", VCI_DEV_PCI2, PciPage, 2},
     {9, "SocketCAN / Qt SerialBus", VCI_DEV_CANBUS, CanbusPage, 0},
 };
 
@@ -147,9 +151,10 @@ void UiOpenDevice::buildCanbusPages()
     const canbus::DeviceConfig config = canbus::resolveDevice(unsigned(m_devIndex), kernelModules);
     const int count = config.ok() ? int(config.interfaces.size()) : 1;
     for (int channel = 0; channel < count; ++channel) {
-        auto *page = config.ok()
-                         ? new UiDevPageCanbus(m_tabWidget, channel, config.plugin, config.interfaces.at(channel))
-                         : new UiDevPageCanbus(m_tabWidget, channel, QString(), QString(), config.errorText);
+        auto *page =
+            config.ok()
+                ? new UiDevPageCanbus(m_tabWidget, channel, config.plugin, config.interfaces.at(channel))
+                : new UiDevPageCanbus(m_tabWidget, channel, QString(), QString(), config.errorText);
         page->setObjectName(QStringLiteral("devPage%1").arg(channel));
         m_tabWidget->addTab(page, QStringLiteral("CAN%1").arg(channel));
         m_pages.append(page);
