@@ -56,7 +56,15 @@ unsigned long DevCan::openDevice(unsigned long devType, unsigned long devIndex, 
         m_openState = Opened;
     }
     const int n = channelsOfType(devType);
-    if (n > 0) m_channels = n;
+    if (n > 0) {
+        m_channels = n;
+    } else if (r == 1) {
+        // A type without a fixed count says how many channels it has.
+        VCI_BOARD_INFO info{};
+        if (VCI_ReadBoardInfo(devType, devIndex, &info) == 1 && info.ChannelCount >= 1 &&
+            info.ChannelCount <= 4)
+            m_channels = info.ChannelCount;
+    }
     return r;
 }
 

@@ -36,7 +36,8 @@ enum {
     VCI_DEV_PCI2 = 5,     /* PCI or PC/104-Plus card, two channels */
     VCI_DEV_NET_UDP = 12, /* network adapter, UDP */
     VCI_DEV_PCI4 = 14,    /* PCI card, four channels */
-    VCI_DEV_NET_TCP = 17  /* network adapter, TCP */
+    VCI_DEV_NET_TCP = 17, /* network adapter, TCP */
+    VCI_DEV_CANBUS = 22   /* any interface Qt SerialBus drives, 1 to 4 channels */
 };
 
 /* ErrCode bits. */

@@ -70,7 +70,7 @@ private slots:
         QCOMPARE(dialog.size(), QSize(469, 315));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Open Device"));
         QCOMPARE(child<QComboBox>(&dialog, "m_ctrlDevSelect")->currentText(), QStringLiteral("HOSTLINK-I"));
-        QCOMPARE(child<QComboBox>(&dialog, "m_ctrlDevSelect")->count(), 8);
+        QCOMPARE(child<QComboBox>(&dialog, "m_ctrlDevSelect")->count(), 9);
         QCOMPARE(child<QComboBox>(&dialog, "m_ctrlDevIndex")->currentText(), QStringLiteral("0"));
         QCOMPARE(child<QComboBox>(&dialog, "m_ctrlDevIndex")->count(), 7);
         auto *tabs = child<QTabWidget>(&dialog, "m_tabWidget");

@@ -7,29 +7,14 @@
 #include <QLineEdit>
 
 #include "devcan.h"
+#include "sja1000/sja1000.h"
 #include "texthelpers.h"
 
 const char *const UiDevPageSja::kDefaultBytes = "00000000ffffffff08031C0100";
 
-// SJA1000 bus timing at 16 MHz; row 0 is typed by the user.
-const UiDevPageSja::BitRate UiDevPageSja::kBitRates[16] = {
-    {QT_TRANSLATE_NOOP("UiDevPageSja", "Custom"), 0, 0},
-    {"5kbps", 0xBF, 0xFF},
-    {"10kbps", 0x31, 0x1C},
-    {"20kbps", 0x18, 0x1C},
-    {"40kbps", 0x87, 0xFF},
-    {"50kbps", 0x09, 0x1C},
-    {"80kbps", 0x83, 0xFF},
-    {"100kbps", 0x04, 0x1C},
-    {"125kbps", 0x03, 0x1C},
-    {"200kbps", 0x81, 0xFA},
-    {"250kbps", 0x01, 0x1C},
-    {"400kbps", 0x80, 0xFA},
-    {"500kbps", 0x00, 0x1C},
-    {"666kbps", 0x80, 0xB6},
-    {"800kbps", 0x00, 0x16},
-    {"1000kbps", 0x00, 0x14},
-};
+// Row 0 of the bit-rate list is typed by the user; rows 1..15 are the controller's named rates.
+static const char *const kCustomRow = QT_TRANSLATE_NOOP("UiDevPageSja", "Custom");
+static_assert(sja1000::kNamedBitRateCount == 15, "the list has sixteen rows");
 
 UiDevPageSja::UiDevPageSja(QWidget *parent, int channel, const QString &application)
     : UiDevPage(parent, channel), m_application(application)
@@ -100,8 +85,8 @@ void UiDevPageSja::fillLists()
 {
     m_ctrlBaudrate->clear();
     for (int row = 0; row < 16; ++row)
-        m_ctrlBaudrate->addItem(row == 0 ? tr(kBitRates[0].text) : QString::fromLatin1(kBitRates[row].text),
-                                row);
+        m_ctrlBaudrate->addItem(
+            row == 0 ? tr(kCustomRow) : QString::fromLatin1(sja1000::kNamedBitRates[row - 1].text), row);
     m_ctrlFilter->clear();
     m_ctrlFilter->addItem(tr("DualFilter"), 0);
     m_ctrlFilter->addItem(tr("SingleFilter"), 1);
@@ -162,8 +147,8 @@ void UiDevPageSja::ChangedB8()
     const int row = m_ctrlBaudrate->currentIndex();
     if (row < 0) return;
     if (row != 0) {
-        m_ctrlBtr0->setText(QString::asprintf("%02X", kBitRates[row].btr0));
-        m_ctrlBtr1->setText(QString::asprintf("%02X", kBitRates[row].btr1));
+        m_ctrlBtr0->setText(QString::asprintf("%02X", sja1000::kNamedBitRates[row - 1].btr0));
+        m_ctrlBtr1->setText(QString::asprintf("%02X", sja1000::kNamedBitRates[row - 1].btr1));
     }
     updateTimingEdits();
     ChangedB9();
@@ -228,7 +213,7 @@ void UiDevPageSja::retranslate()
     m_lblFilter->setText(tr("Filter:"));
     m_lblMode->setText(tr("Mode:"));
     if (m_ctrlBaudrate->count() == 16) {
-        m_ctrlBaudrate->setItemText(0, tr(kBitRates[0].text));
+        m_ctrlBaudrate->setItemText(0, tr(kCustomRow));
         m_ctrlFilter->setItemText(0, tr("DualFilter"));
         m_ctrlFilter->setItemText(1, tr("SingleFilter"));
         m_ctrlMode->setItemText(0, tr("Normal"));

@@ -17,14 +17,6 @@ class UiDevPageSja : public UiDevPage
 public:
     static const char *const kDefaultBytes;
 
-    struct BitRate
-    {
-        const char *text;
-        unsigned char btr0;
-        unsigned char btr1;
-    };
-    static const BitRate kBitRates[16];
-
     void fillLists() override;
     void loadSettings() override;
     void updateTimingEdits() override;

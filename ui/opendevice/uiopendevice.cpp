@@ -10,16 +10,23 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "canbus/canbusconfig.h"
 #include "devcan.h"
+#include "uidevpagecanbus.h"
 #include "uidevpagenet.h"
 #include "uidevpagepci.h"
 #include "uidevpageusb.h"
 
-const UiOpenDevice::Model UiOpenDevice::kModels[8] = {
-    {1, "HOSTLINK-I", VCI_DEV_USB1, UsbPage, 1},  {2, "HOSTLINK-2I", VCI_DEV_USB2, UsbPage, 2},
-    {3, "Trellmon-II", VCI_DEV_USB2, UsbPage, 2}, {4, "NETBOX-E1", 0, NetPage, 1},
-    {5, "CARDLINK-D2", VCI_DEV_PCI2, PciPage, 2}, {6, "CARDLINK-D4", VCI_DEV_PCI4, PciPage, 4},
-    {7, "Pondra-I", VCI_DEV_USB1, UsbPage, 1},    {8, "Stackline-II", VCI_DEV_PCI2, PciPage, 2},
+const UiOpenDevice::Model UiOpenDevice::kModels[9] = {
+    {1, "HOSTLINK-I", VCI_DEV_USB1, UsbPage, 1},
+    {2, "HOSTLINK-2I", VCI_DEV_USB2, UsbPage, 2},
+    {3, "Trellmon-II", VCI_DEV_USB2, UsbPage, 2},
+    {4, "NETBOX-E1", 0, NetPage, 1},
+    {5, "CARDLINK-D2", VCI_DEV_PCI2, PciPage, 2},
+    {6, "CARDLINK-D4", VCI_DEV_PCI4, PciPage, 4},
+    {7, "Pondra-I", VCI_DEV_USB1, UsbPage, 1},
+    {8, "Stackline-II", VCI_DEV_PCI2, PciPage, 2},
+    {9, "SocketCAN / Qt SerialBus", VCI_DEV_CANBUS, CanbusPage, 0},
 };
 
 namespace {
@@ -103,6 +110,11 @@ void UiOpenDevice::buildPages(int select)
         if (m.select == select) model = &m;
     }
     if (!model) return;
+    if (model->kind == CanbusPage) {
+        buildCanbusPages();
+        m_devType = model->devType;
+        return;
+    }
     for (int channel = 0; channel < model->channels; ++channel) {
         UiDevPage *page = nullptr;
         switch (model->kind) {
@@ -111,6 +123,8 @@ void UiOpenDevice::buildPages(int select)
             break;
         case PciPage:
             page = new UiDevPagePci(m_tabWidget, channel);
+            break;
+        case CanbusPage:
             break;
         case NetPage: {
             auto *net = new UiDevPageNet(m_tabWidget, channel);
@@ -128,6 +142,25 @@ void UiOpenDevice::buildPages(int select)
     m_devType = model->devType != 0 ? model->devType : m_pages.first()->deviceType();
 }
 
+// One page per interface the chosen index means, read as the module reads it; an index that
+// means none gets one page that says why.
+void UiOpenDevice::buildCanbusPages()
+{
+    const QString kernelModules = canbus::libraryFolderOf(reinterpret_cast<const void *>(&VCI_OpenDevice)) +
+                                  QStringLiteral("/kerneldlls");
+    const canbus::DeviceConfig config = canbus::resolveDevice(unsigned(m_devIndex), kernelModules);
+    const int count = config.ok() ? int(config.interfaces.size()) : 1;
+    for (int channel = 0; channel < count; ++channel) {
+        auto *page =
+            config.ok()
+                ? new UiDevPageCanbus(m_tabWidget, channel, config.plugin, config.interfaces.at(channel))
+                : new UiDevPageCanbus(m_tabWidget, channel, QString(), QString(), config.errorText);
+        page->setObjectName(QStringLiteral("devPage%1").arg(channel));
+        m_tabWidget->addTab(page, QStringLiteral("CAN%1").arg(channel));
+        m_pages.append(page);
+    }
+}
+
 void UiOpenDevice::ChangedCanDevSelect()
 {
     const int select = m_ctrlDevSelect->currentData().toInt();
@@ -137,6 +170,10 @@ void UiOpenDevice::ChangedCanDevSelect()
 void UiOpenDevice::ChangedCanDevIndex()
 {
     m_devIndex = m_ctrlDevIndex->currentData().toInt();
+    // Which interfaces a canbus device has depends on its index.
+    for (const Model &m : kModels) {
+        if (m.select == m_devSelect && m.kind == CanbusPage) buildPages(m_devSelect);
+    }
 }
 
 void UiOpenDevice::ChangedCanDevType(int nType)

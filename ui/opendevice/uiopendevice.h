@@ -17,16 +17,16 @@ class UiOpenDevice : public QDialog
     Q_OBJECT
 
 public:
-    enum PageKind { UsbPage, PciPage, NetPage };
+    enum PageKind { UsbPage, PciPage, NetPage, CanbusPage };
     struct Model
     {
         int select; // item data of the model row
         const char *name;
         int devType; // 0: decided by the page
         PageKind kind;
-        int channels;
+        int channels; // 0: as many as the device index has (canbus.ini)
     };
-    static const Model kModels[8];
+    static const Model kModels[9];
     static constexpr int kFailed = -1;
 
     explicit UiOpenDevice(QWidget *parent = nullptr);
@@ -47,6 +47,7 @@ protected:
 
 private:
     void buildPages(int select);
+    void buildCanbusPages();
     void deletePages();
     void retranslate();
 

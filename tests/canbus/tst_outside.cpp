@@ -1,0 +1,81 @@
+// The module against processes none of our code is in: Qt's canbusutil listening on the
+// virtual bus (and serving it), and the bus going away with it.
+#include "canbus_fixture.h"
+
+TEST_F(CanbusTest, CanbusutilSeesEveryFrameAsSent)
+{
+    useOwnPort();
+    Canbusutil util(port);
+    ASSERT_TRUE(util.start());
+    openAndStart(0);
+    std::vector<VCI_CAN_OBJ> out = {
+        makeFrame(0x7FF, false, {1, 2, 3, 4, 5, 6, 7, 8}),
+        makeFrame(0x000, false, {}),
+        makeFrame(0x1FFFFFFF, true, {0xDE, 0xAD}),
+        makeFrame(0x12345, true, {}),
+        makeFrame(0x321, false, {0, 0, 0}, true),
+        makeFrame(0x1ABCDEF0, true, {0, 0, 0, 0, 0, 0, 0, 0}, true),
+        makeFrame(0x080, false, {0xFF, 0, 0x7F}, false, 2),
+    };
+    // canbusutil registers on the bus a moment after it serves: keep sending one probe until
+    // it shows, then the table.
+    PeerFrame seen;
+    VCI_CAN_OBJ probe = makeFrame(0x7E, false, {0xEE});
+    ASSERT_TRUE(eventually(
+        [&] {
+            VCI_Transmit(kCanbus, 0, 0, &probe, 1);
+            return util.read(seen, 100);
+        },
+        10000));
+    while (util.read(seen, 200)) {
+    }
+    ASSERT_EQ(VCI_Transmit(kCanbus, 0, 0, out.data(), uint32_t(out.size())), out.size());
+    for (const VCI_CAN_OBJ &f : out) {
+        ASSERT_TRUE(util.read(seen)) << "canbusutil missed " << peerOf(f);
+        EXPECT_EQ(seen, peerOf(f));
+    }
+}
+
+TEST_F(CanbusTest, UnpluggedBusFailsEveryCallAndReopensOnceBack)
+{
+    useOwnPort();
+    auto util = std::make_unique<Canbusutil>(port);
+    ASSERT_TRUE(util->start());
+    openAndStart(0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> receiveEnded{0};
+    // A receive thread as the analyser runs one: it must not hang when the bus goes.
+    std::thread reader([&] {
+        VCI_CAN_OBJ buf[100];
+        while (!stop)
+            if (VCI_Receive(kCanbus, 0, 0, buf, 100, 50) == 0) receiveEnded = 1;
+    });
+    util->stop(); // the server process goes away
+    VCI_CAN_OBJ f = makeFrame(0x1, false, {1});
+    const auto start = Clock::now();
+    EXPECT_TRUE(eventually([&] { return VCI_Transmit(kCanbus, 0, 0, &f, 1) == 0; }, 3000));
+    EXPECT_EQ(errCode(0, 0) & kErrInterface, kErrInterface);
+    EXPECT_LT(msSince(start), 3000);
+    VCI_CAN_OBJ buf[10];
+    EXPECT_EQ(VCI_Receive(kCanbus, 0, 0, buf, 10, 100), 0u);
+    EXPECT_EQ(VCI_GetReceiveNum(kCanbus, 0, 0), 0u);
+    EXPECT_EQ(errCode(0, 0) & kErrInterface, kErrInterface);
+    EXPECT_EQ(VCI_StartCAN(kCanbus, 0, 0), 0u);
+    EXPECT_EQ(VCI_ResetCAN(kCanbus, 0, 0), 0u);
+    stop = true;
+    reader.join();
+    EXPECT_EQ(VCI_CloseDevice(kCanbus, 0), 1u);
+
+    // The interface is back: a new open works.
+    util = std::make_unique<Canbusutil>(port);
+    ASSERT_TRUE(util->start());
+    openAndStart(0);
+    PeerFrame seen;
+    ASSERT_TRUE(eventually(
+        [&] {
+            VCI_Transmit(kCanbus, 0, 0, &f, 1);
+            return util->read(seen, 100);
+        },
+        10000));
+    EXPECT_EQ(seen, peerOf(f));
+}
