@@ -22,6 +22,8 @@ public:
     UiCanObjListWidget(QWidget *parent, int channel);
 
     int visibleRowCount() const;
+    // Rows the viewport shows at least in part (at least 1).
+    int shownRowCount() const;
     void gotoLine(int line, bool select);
     int topPosition() const { return m_top; }
     bool autoScroll() const { return m_autoScroll; }
@@ -53,15 +55,21 @@ protected:
     void updateGeometries() override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void setHeaders();
     QTableWidgetItem *cell(int row, int column);
     void setTop(int top);
+    void renderRows(int count, int rows, bool watch);
+    void fitRowCount();
+    void sizeColumns();
+    int frameCount() const;
 
     int m_channel;
     int m_top = 0;
     int m_lastCount = 0;
+    int m_lastRows = 0;
     bool m_autoScroll = true;
     quint32 m_compareBase = 0;
     bool m_basePending = true;
