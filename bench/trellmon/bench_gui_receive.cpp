@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QMap>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -178,6 +180,24 @@ bool openAsUser(Trellmon &window)
     return DevCan::instance().isOpen();
 }
 
+// CPU seconds of every thread of this process, by thread id, with the thread's name.
+QMap<QString, QPair<QString, double>> threadTimes()
+{
+    QMap<QString, QPair<QString, double>> out;
+    const long tick = sysconf(_SC_CLK_TCK);
+    for (const QString &tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray stat = f.readAll();
+        const int open = stat.indexOf('('), close = stat.lastIndexOf(')');
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (open < 0 || close < 0 || fields.size() < 13) continue;
+        const double seconds = double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(tick);
+        out.insert(tid, {QString::fromLatin1(stat.mid(open + 1, close - open - 1)), seconds});
+    }
+    return out;
+}
+
 struct Sample
 {
     double wall, cpu, gui;
@@ -249,9 +269,11 @@ int main(int argc, char **argv)
                         (long long)subs.size(), window.uiStatusBar()->isVisible() ? "shown" : "hidden", seconds);
             emulator->command('t');
             wait(2000);
+            const auto threadsBefore = threadTimes();
             const Sample a = sample();
             wait(seconds * 1000);
             const Sample b = sample();
+            const auto threadsAfter = threadTimes();
             emulator->command('s');
             // Let the program take in what is still queued.
             long long last = -1;
@@ -276,6 +298,13 @@ int main(int argc, char **argv)
                         "status bar shows %s, active channel counted %lu\n",
                         lostFrames(0), lostFrames(1), UlBuffer::instance(0).frames(), UlBuffer::instance(1).frames(),
                         qPrintable(shown), counted);
+            QStringList busy;
+            for (auto it = threadsAfter.cbegin(); it != threadsAfter.cend(); ++it) {
+                const double used = it.value().second - threadsBefore.value(it.key()).second;
+                if (used * 1000 / wall >= 1.0) // at least 1 ms a second
+                    busy << QStringLiteral("%1 %2 %").arg(it.value().first).arg(used * 100 / wall, 0, 'f', 1);
+            }
+            std::printf("threads using at least 0.1 %% of a core: %s\n", qPrintable(busy.join(QStringLiteral(", "))));
             std::printf("memory: resident %ld KiB, peak %ld KiB\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
             window.closeDevice();
         }
