@@ -294,6 +294,11 @@ int main(int argc, char **argv)
                         "%.3f us/frame (%.0f %% of the process)\n",
                         frames / wall, cpu * 1e6 / frames, cpu * 100 / wall, gui * 1e6 / frames,
                         cpu > 0 ? gui * 100 / cpu : 0.0);
+            const double target = bus ? 2e6 / kFrameBits : rate;
+            if (frames / wall < 0.97 * target)
+                std::printf("SHORT: %.0f frames/s received against %.0f paced (a busy machine starved the "
+                            "emulator or the program)\n",
+                            frames / wall, target);
             std::printf("frames lost (sequence numbers): channel 0 %lld, channel 1 %lld; offered %d and %d; "
                         "status bar shows %s, active channel counted %lu\n",
                         lostFrames(0), lostFrames(1), UlBuffer::instance(0).frames(), UlBuffer::instance(1).frames(),
