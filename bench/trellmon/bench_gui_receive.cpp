@@ -6,19 +6,19 @@
 //     rate "bus" (default): 100 % bus load at 1 Mbit/s on each channel (the emulator's paced
 //     profile, each channel on a bus of its own); a number: that many frames/s across both
 //     channels, paced by this program's own ticker in the emulator's process.
-#include <QPushButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QMap>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -57,7 +57,8 @@ double processCpu()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 double threadCpu()
@@ -73,7 +74,8 @@ long statusKb(const char *key)
     if (!f.open(QIODevice::ReadOnly)) return -1;
     const QList<QByteArray> lines = f.readAll().split('\n');
     for (const QByteArray &line : lines)
-        if (line.startsWith(key)) return line.mid(int(std::strlen(key))).trimmed().split(' ').first().toLong();
+        if (line.startsWith(key))
+            return line.mid(int(std::strlen(key))).trimmed().split(' ').first().toLong();
     return -1;
 }
 
@@ -145,7 +147,8 @@ private:
             if (rate > 0)
                 on = c == 't';
             else
-                adapter.setProfile(c == 't' ? hostlinksim::Profile::Paced : hostlinksim::Profile::Quiet, 100.0);
+                adapter.setProfile(c == 't' ? hostlinksim::Profile::Paced : hostlinksim::Profile::Quiet,
+                                   100.0);
         }
         quit = true;
         if (ticker.joinable()) ticker.join();
@@ -185,7 +188,8 @@ QMap<QString, QPair<QString, double>> threadTimes()
 {
     QMap<QString, QPair<QString, double>> out;
     const long tick = sysconf(_SC_CLK_TCK);
-    for (const QString &tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString &tid :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile f(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
         if (!f.open(QIODevice::ReadOnly)) continue;
         const QByteArray stat = f.readAll();
@@ -263,10 +267,11 @@ int main(int argc, char **argv)
             code = 1;
         } else {
             const QList<QMdiSubWindow *> subs = window.mdiArea()->subWindowList();
-            std::printf("%s: %lld channel windows, status bar %s, %d s measured after 2 s\n",
-                        bus ? "100 % bus load at 1 Mbit/s on two channels (2 x 9,009 frames/s)"
-                            : qPrintable(QStringLiteral("%1 frames/s across two channels").arg(rate, 0, 'f', 0)),
-                        (long long)subs.size(), window.uiStatusBar()->isVisible() ? "shown" : "hidden", seconds);
+            std::printf(
+                "%s: %lld channel windows, status bar %s, %d s measured after 2 s\n",
+                bus ? "100 % bus load at 1 Mbit/s on two channels (2 x 9,009 frames/s)"
+                    : qPrintable(QStringLiteral("%1 frames/s across two channels").arg(rate, 0, 'f', 0)),
+                (long long)subs.size(), window.uiStatusBar()->isVisible() ? "shown" : "hidden", seconds);
             emulator->command('t');
             wait(2000);
             const auto threadsBefore = threadTimes();
@@ -301,15 +306,16 @@ int main(int argc, char **argv)
                             frames / wall, target);
             std::printf("frames lost (sequence numbers): channel 0 %lld, channel 1 %lld; offered %d and %d; "
                         "status bar shows %s, active channel counted %lu\n",
-                        lostFrames(0), lostFrames(1), UlBuffer::instance(0).frames(), UlBuffer::instance(1).frames(),
-                        qPrintable(shown), counted);
+                        lostFrames(0), lostFrames(1), UlBuffer::instance(0).frames(),
+                        UlBuffer::instance(1).frames(), qPrintable(shown), counted);
             QStringList busy;
             for (auto it = threadsAfter.cbegin(); it != threadsAfter.cend(); ++it) {
                 const double used = it.value().second - threadsBefore.value(it.key()).second;
                 if (used * 1000 / wall >= 1.0) // at least 1 ms a second
                     busy << QStringLiteral("%1 %2 %").arg(it.value().first).arg(used * 100 / wall, 0, 'f', 1);
             }
-            std::printf("threads using at least 0.1 %% of a core: %s\n", qPrintable(busy.join(QStringLiteral(", "))));
+            std::printf("threads using at least 0.1 %% of a core: %s\n",
+                        qPrintable(busy.join(QStringLiteral(", "))));
             std::printf("memory: resident %ld KiB, peak %ld KiB\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
             window.closeDevice();
         }

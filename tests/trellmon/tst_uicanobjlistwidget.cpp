@@ -45,7 +45,8 @@ void fill(int n)
     std::vector<VCI_CAN_OBJ> frames;
     frames.reserve(size_t(n));
     for (int i = 0; i < n; ++i)
-        frames.push_back(frame(uint32_t((UlBuffer::instance(kChannel).count() + i) & 0x7FF), uint32_t(i + 1)));
+        frames.push_back(
+            frame(uint32_t((UlBuffer::instance(kChannel).count() + i) & 0x7FF), uint32_t(i + 1)));
     UlBuffer::instance(kChannel).addFrame(frames.data(), n, false);
 }
 
@@ -552,7 +553,8 @@ private slots:
         set.channel[kChannel].numberBase = 0;
         set.idFormat = UlGlobalSet::IdAlignLeft;
         const VCI_CAN_OBJ first = frame(0x1FFFFFFF, 1, {255, 255, 255, 255, 255, 255, 255, 255}, true);
-        const VCI_CAN_OBJ later = frame(0x1FFFFFFF, 0x7FFFFFFF, {200, 201, 202, 203, 204, 205, 206, 207}, true);
+        const VCI_CAN_OBJ later =
+            frame(0x1FFFFFFF, 0x7FFFFFFF, {200, 201, 202, 203, 204, 205, 206, 207}, true);
         UlBuffer::instance(kChannel).addFrame(&first, 1, false);
         UlBuffer::instance(kChannel).addFrame(&later, 1, false);
         table->updateList();
@@ -571,7 +573,8 @@ private slots:
         QCOMPARE(edit->texts().size(), 8);
         const QFontMetrics own(edit->font());
         for (int i = 0; i < 7; ++i)
-            QVERIFY(edit->textX(i) + own.horizontalAdvance(edit->texts().at(i)) + own.horizontalAdvance(QLatin1Char(' ')) <=
+            QVERIFY(edit->textX(i) + own.horizontalAdvance(edit->texts().at(i)) +
+                        own.horizontalAdvance(QLatin1Char(' ')) <=
                     edit->textX(i + 1));
         QVERIFY(edit->textX(7) + own.horizontalAdvance(edit->texts().at(7)) <= table->columnWidth(8));
     }
@@ -603,7 +606,9 @@ private slots:
         onNextModal([](QDialog *d) {
             auto *select = d->findChild<QComboBox *>(QStringLiteral("m_ctrlDevSelect"));
             select->setCurrentIndex(select->findText(QStringLiteral("HOSTLINK-2I")));
-            d->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
+            d->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
+                ->button(QDialogButtonBox::Ok)
+                ->click();
         });
         window.openDevice();
         QVERIFY(DevCan::instance().isOpen());

@@ -30,7 +30,8 @@ public:
     // Width of 8 bytes of that many digits.
     static int widthFor(const QFontMetrics &metrics, int digits)
     {
-        return kLeft + 7 * step(metrics, digits) + metrics.horizontalAdvance(QString(digits, QLatin1Char('0')));
+        return kLeft + 7 * step(metrics, digits) +
+               metrics.horizontalAdvance(QString(digits, QLatin1Char('0')));
     }
 
 protected:

@@ -25,8 +25,8 @@ const char *const kFrameTexts[] = {
 
 // Column widths at least; wider where the font needs it for the widest text of a column.
 const int kWidths[] = {100, 80, 90, 90, 100, 80, 80, 80, 210};
-const char *const kWidest[] = {"99999999", "", "-00:00:00.000.00", "", "4294967295", "", "", "00",
-                               "255 255 255 255 255 255 255 255 "};
+const char *const kWidest[] = {
+    "99999999", "", "-00:00:00.000.00", "", "4294967295", "", "", "00", "255 255 255 255 255 255 255 255 "};
 const int kRowHeight = 21;
 
 QString trFrame(const QString &text)

@@ -7,9 +7,10 @@
 
 #include "canobjstr.h"
 
-// The frame table of a channel: 16 rows that are a window onto the channel's buffer.
-// The vertical scroll bar stands for the position in the buffer; a timer re-renders the
-// visible rows, so a refresh costs the same however many frames are buffered.
+// The frame table of a channel: rows (16, more in a tall window) that are a window onto the
+// channel's buffer. The vertical scroll bar stands for the position in the buffer; rows never
+// move as pixels, the frames move through them. A timer re-renders the rows, so a refresh
+// costs the same however many frames are buffered.
 class UiCanObjListWidget : public QTableWidget
 {
     Q_OBJECT
