@@ -1,15 +1,24 @@
 // The frame table: a 16-row window over the channel buffer.
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTranslator>
 
+#include "channel/uimdichildcangen.h"
+#include "devcan.h"
 #include "framelist/uccolordataedit.h"
 #include "framelist/uicanobjlistwidget.h"
 #include "framelist/uigotolinedlg.h"
+#include "hostlinksim/simulator.h"
 #include "testsupport.h"
+#include "trellmon.h"
+#include "uimdiarea.h"
 #include "ulbuffer.h"
 #include "ulglobalset.h"
 
@@ -36,8 +45,78 @@ void fill(int n)
     std::vector<VCI_CAN_OBJ> frames;
     frames.reserve(size_t(n));
     for (int i = 0; i < n; ++i)
-        frames.push_back(frame(uint32_t(i & 0x7FF), uint32_t(i + 1)));
+        frames.push_back(
+            frame(uint32_t((UlBuffer::instance(kChannel).count() + i) & 0x7FF), uint32_t(i + 1)));
     UlBuffer::instance(kChannel).addFrame(frames.data(), n, false);
+}
+
+// Pixels in the band that stand out from its background: text drawn there.
+int ink(const QImage &image, int top, int bottom)
+{
+    QHash<QRgb, int> colours;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++colours[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = colours.cbegin(); it != colours.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    int n = 0;
+    for (auto it = colours.cbegin(); it != colours.cend(); ++it)
+        if (qAbs(qGray(it.key()) - qGray(background)) > 60) n += it.value();
+    return n;
+}
+
+// What a table paints, band by band of its viewport: the buffer position shown in each row
+// band, -1 for a blank one. Fails the test when a row is not painted at its own place, when
+// a band's ink does not match its row (text in a blank row, or none in a row with a frame),
+// or when the cells of a row belong to different frames (identifiers are position & 0x7FF).
+QList<int> painted(UiCanObjListWidget *t, bool checkIds = true)
+{
+    QList<int> out;
+    const int rh = 21;
+    const int height = t->viewport()->height();
+    const QImage image = t->viewport()->grab().toImage();
+    for (int r = 0; r * rh < height; ++r) {
+        if (r >= t->rowCount()) {
+            qWarning("no row for the band at y %d", r * rh);
+            return {};
+        }
+        if (t->rowViewportPosition(r) != r * rh) {
+            qWarning("row %d painted at y %d, not %d", r, t->rowViewportPosition(r), r * rh);
+            return {};
+        }
+        QTableWidgetItem *index = r < t->rowCount() ? t->item(r, 0) : nullptr;
+        const int p = index ? index->data(Qt::UserRole).toString().toInt() : -1;
+        const int inked = ink(image, r * rh, qMin((r + 1) * rh, height));
+        if ((p >= 0) != (inked > 0)) {
+            qWarning("row %d: position %d but %d inked pixels", r, p, inked);
+            return {};
+        }
+        if (p >= 0 && checkIds && t->item(r, 4)->text() != QString::asprintf("0x%08x", unsigned(p & 0x7FF))) {
+            qWarning("row %d: position %d shows identifier %s", r, p, qPrintable(t->item(r, 4)->text()));
+            return {};
+        }
+        out << p;
+    }
+    return out;
+}
+
+// Positions from..from+n-1, then blanks up to size bands.
+QList<int> run(int from, int n, int size)
+{
+    QList<int> out;
+    for (int i = 0; i < size; ++i)
+        out << (i < n ? from + i : -1);
+    return out;
+}
+
+int bands(UiCanObjListWidget *t)
+{
+    return (t->viewport()->height() + 20) / 21;
 }
 } // namespace
 
@@ -48,6 +127,13 @@ class TestFrameTable : public QObject
     UiCanObjListWidget *table = nullptr;
 
     QString text(int row, int column) { return table->item(row, column)->text(); }
+    // Resizes the table so that its viewport is that many pixels high.
+    void setViewportHeight(int height)
+    {
+        const int chrome = table->height() - table->viewport()->height();
+        table->resize(900, chrome + height);
+        QTRY_COMPARE(table->viewport()->height(), height);
+    }
     int position(int row) { return table->item(row, 0)->data(Qt::UserRole).toString().toInt(); }
 
 private slots:
@@ -85,7 +171,7 @@ private slots:
         QCOMPARE(table->rowCount(), 16);
         QCOMPARE(table->columnCount(), 9);
         QVERIFY(table->verticalHeader()->isHidden());
-        QCOMPARE(table->columnWidth(8), 210);
+        QVERIFY(table->columnWidth(8) >= 210);
         QCOMPARE(table->horizontalHeaderItem(4)->text(), QStringLiteral("Id(Align Right)"));
         QCOMPARE(table->horizontalHeaderItem(8)->text(), QStringLiteral("Data(HEX)"));
     }
@@ -281,10 +367,10 @@ private slots:
 
     void colorDataEditDrawsEachByteInItsPlace()
     {
-        QCOMPARE(UcColorDataEdit::textX(0), 5);
-        QCOMPARE(UcColorDataEdit::textX(1), 25);
-        QCOMPARE(UcColorDataEdit::textX(2), 45);
         UcColorDataEdit edit;
+        QCOMPARE(edit.textX(0), 5);
+        QCOMPARE(edit.textX(1), 25);
+        QCOMPARE(edit.textX(2), 45);
         edit.resize(200, 21);
         edit.setTexts({"88", "88", "88"});
         edit.setColor(1, Qt::red);
@@ -374,6 +460,191 @@ private slots:
         table->setCurrentCell(9, 0);
         QTest::keyClick(table, Qt::Key_Down);
         QCOMPARE(table->topPosition(), top + 1);
+    }
+
+    void rowsStayInPlaceAtEveryHeight_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::newRow("two rows and a part") << 2 * 21 + 10;
+        QTest::newRow("ten rows and a part") << 10 * 21 + 5;
+        QTest::newRow("fifteen whole rows") << 15 * 21;
+        QTest::newRow("sixteen rows and a part") << 16 * 21 + 8;
+        QTest::newRow("thirty rows and a part") << 30 * 21 + 12;
+    }
+
+    void rowsStayInPlaceAtEveryHeight()
+    {
+        QFETCH(int, height);
+        setViewportHeight(height);
+        const int fit = height / 21;
+        fill(1000);
+        table->updateList();
+        // A tall window uses its height; the newest frame sits in the last whole row.
+        QVERIFY(table->rowCount() >= bands(table));
+        QCOMPARE(painted(table), run(1000 - fit, fit, bands(table)));
+
+        // The wheel reaches the first frame, and each step shows the frames it says.
+        table->onManualScroll();
+        for (int i = 0; i < 1000 && table->verticalScrollBar()->value() > 0; ++i) {
+            QWheelEvent up(QPointF(50, 50), table->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                           QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(table->viewport(), &up);
+            if (i == 3) QCOMPARE(painted(table), run(table->topPosition(), bands(table), bands(table)));
+        }
+        QCOMPARE(table->topPosition(), 0);
+        QCOMPARE(painted(table), run(0, bands(table), bands(table)));
+
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_End);
+        QCOMPARE(painted(table), run(1000 - bands(table), bands(table), bands(table)));
+        QCOMPARE(position(table->currentRow()), 999);
+
+        table->gotoLine(0, true);
+        table->updateList();
+        QCOMPARE(painted(table), run(0, bands(table), bands(table)));
+        QTest::keyClick(table, Qt::Key_PageDown);
+        QCOMPARE(painted(table), run(table->topPosition(), bands(table), bands(table)));
+        QVERIFY(table->currentRow() < bands(table));
+        QCOMPARE(position(table->currentRow()), 11);
+        QTest::keyClick(table, Qt::Key_Up);
+        QCOMPARE(painted(table), run(table->topPosition(), bands(table), bands(table)));
+        QCOMPARE(position(table->currentRow()), 10);
+
+        // Back to automatic scrolling: the newest frame in the last whole row again.
+        table->onAutoScroll();
+        table->clearSelection();
+        table->setCurrentItem(nullptr);
+        fill(5);
+        table->updateList();
+        QCOMPARE(painted(table), run(1005 - fit, fit, bands(table)));
+    }
+
+    void resizingLeavesNoStaleRows()
+    {
+        setViewportHeight(30 * 21 + 12);
+        fill(1000);
+        table->updateList();
+        QCOMPARE(painted(table), run(970, 30, 31));
+
+        // The rows follow the new size at once, not at the next refresh.
+        setViewportHeight(4 * 21 + 3);
+        QCOMPARE(painted(table), run(996, 4, 5));
+        for (int r = 4; r < table->rowCount(); ++r)
+            QCOMPARE(position(r), -1);
+
+        setViewportHeight(12 * 21 + 3);
+        QCOMPARE(painted(table), run(988, 12, 13));
+        fill(1);
+        table->updateList();
+        QCOMPARE(painted(table), run(989, 12, 13));
+
+        // Few frames in a tall window fill it from the top, nothing below them.
+        table->resetContents();
+        fill(3);
+        table->updateList();
+        setViewportHeight(20 * 21);
+        QCOMPARE(painted(table), run(0, 3, 20));
+    }
+
+    void columnsFitWhatTheyShow()
+    {
+        UlGlobalSet &set = UlGlobalSet::instance();
+        set.channel[kChannel].timeMode = 1;
+        set.channel[kChannel].numberBase = 0;
+        set.idFormat = UlGlobalSet::IdAlignLeft;
+        const VCI_CAN_OBJ first = frame(0x1FFFFFFF, 1, {255, 255, 255, 255, 255, 255, 255, 255}, true);
+        const VCI_CAN_OBJ later =
+            frame(0x1FFFFFFF, 0x7FFFFFFF, {200, 201, 202, 203, 204, 205, 206, 207}, true);
+        UlBuffer::instance(kChannel).addFrame(&first, 1, false);
+        UlBuffer::instance(kChannel).addFrame(&later, 1, false);
+        table->updateList();
+        QCOMPARE(text(1, 2), QStringLiteral("59:39:08.364.6"));
+        const QFontMetrics metrics(table->font());
+        for (int c = 0; c < 9; ++c)
+            QVERIFY2(metrics.horizontalAdvance(text(1, c)) + 8 <= table->columnWidth(c),
+                     qPrintable(QStringLiteral("column %1 cuts \"%2\"").arg(c).arg(text(1, c))));
+
+        // In the watch view each decimal byte keeps a gap to the next one.
+        set.watch = true;
+        UlBuffer::instance(kChannel).addFrame(&later, 1, false);
+        table->updateList();
+        auto *edit = qobject_cast<UcColorDataEdit *>(table->cellWidget(0, 8));
+        QVERIFY(edit);
+        QCOMPARE(edit->texts().size(), 8);
+        const QFontMetrics own(edit->font());
+        for (int i = 0; i < 7; ++i)
+            QVERIFY(edit->textX(i) + own.horizontalAdvance(edit->texts().at(i)) +
+                        own.horizontalAdvance(QLatin1Char(' ')) <=
+                    edit->textX(i + 1));
+        QVERIFY(edit->textX(7) + own.horizontalAdvance(edit->texts().at(7)) <= table->columnWidth(8));
+    }
+
+    void channelWindowsShowTheirFramesInTabsAndSubWindows()
+    {
+        delete table; // the real windows instead
+        table = nullptr;
+        hostlinksim::Simulator sim;
+        hostlinksim::Adapter &adapter = sim.plug(hostlinksim::AdapterConfig());
+        auto send = [&adapter](int channel, int n) {
+            for (int i = 0; i < n; ++i) {
+                hostlinksim::BusFrame f;
+                f.id = uint32_t(i & 0x7FF);
+                f.dataLen = 8;
+                adapter.busFrame(channel, f);
+            }
+        };
+        // The newest of count frames in the last whole row of the table.
+        auto follows = [](UiCanObjListWidget *t, int count) {
+            const int fit = t->viewport()->height() / 21;
+            const QList<int> shown = painted(t);
+            return !shown.isEmpty() && shown == run(count - qMin(fit, count), qMin(fit, count), bands(t));
+        };
+
+        Trellmon window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        onNextModal([](QDialog *d) {
+            auto *select = d->findChild<QComboBox *>(QStringLiteral("m_ctrlDevSelect"));
+            select->setCurrentIndex(select->findText(QStringLiteral("HOSTLINK-2I")));
+            d->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
+                ->button(QDialogButtonBox::Ok)
+                ->click();
+        });
+        window.openDevice();
+        QVERIFY(DevCan::instance().isOpen());
+        const QList<QMdiSubWindow *> subs = window.mdiArea()->subWindowList(QMdiArea::CreationOrder);
+        QCOMPARE(subs.size(), 2);
+        UiCanObjListWidget *first = qobject_cast<UiMdiChildCanGen *>(subs.at(0)->widget())->frameTable();
+        UiCanObjListWidget *second = qobject_cast<UiMdiChildCanGen *>(subs.at(1)->widget())->frameTable();
+
+        // Three frames reach the channel of the tab in the background; its tab shows all three.
+        send(1, 3);
+        QTRY_COMPARE(UlBuffer::instance(1).count(), 3);
+        QTest::qWait(second->refreshCycle() + 100);
+        window.mdiArea()->setActiveSubWindow(subs.at(1));
+        QTRY_VERIFY(follows(second, 3));
+        QVERIFY(bands(second) > 10);
+
+        // Both channels in sub-windows, tiled: each table shows its newest frames.
+        window.findChild<QAction *>(QStringLiteral("actSubWindow"))->trigger();
+        window.mdiArea()->tileSubWindows();
+        send(0, 2000);
+        QTRY_COMPARE(UlBuffer::instance(0).count(), 2000);
+        QTRY_VERIFY(follows(first, 2000));
+        QTRY_VERIFY(follows(second, 3));
+
+        // A larger main window: more rows, still the newest frames.
+        const int before = bands(first);
+        window.resize(window.width() + 200, window.height() + 400);
+        window.mdiArea()->tileSubWindows();
+        QTRY_VERIFY(bands(first) > before);
+        QTRY_VERIFY(follows(first, 2000));
+
+        // Back to tabs.
+        window.findChild<QAction *>(QStringLiteral("actTabbed"))->trigger();
+        window.mdiArea()->setActiveSubWindow(subs.at(0));
+        QTRY_VERIFY(follows(first, 2000));
+        window.close();
     }
 
     void gotoLineOnALargeBuffer()

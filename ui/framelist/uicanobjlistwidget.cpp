@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QStyle>
 
 #include "texthelpers.h"
 #include "uccolordataedit.h"
@@ -21,6 +22,12 @@ const char *const kFrameTexts[] = {
     QT_TRANSLATE_NOOP("UiCanObjListWidget", "Data"),     QT_TRANSLATE_NOOP("UiCanObjListWidget", "Remote"),
     QT_TRANSLATE_NOOP("UiCanObjListWidget", "Standard"), QT_TRANSLATE_NOOP("UiCanObjListWidget", "Extend"),
 };
+
+// Column widths at least; wider where the font needs it for the widest text of a column.
+const int kWidths[] = {100, 80, 90, 90, 100, 80, 80, 80, 210};
+const char *const kWidest[] = {
+    "99999999", "", "-00:00:00.000.00", "", "4294967295", "", "", "00", "255 255 255 255 255 255 255 255 "};
+const int kRowHeight = 21;
 
 QString trFrame(const QString &text)
 {
@@ -59,16 +66,12 @@ UiCanObjListWidget::UiCanObjListWidget(QWidget *parent, int channel)
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     horizontalHeader()->setHighlightSections(false);
     resize(550, 500);
-    const int widths[] = {80, 90, 90, 100, 80, 80, 80, 210};
     for (int c = 1; c < kColumns; ++c)
-        setColumnWidth(c, widths[c - 1]);
+        setColumnWidth(c, kWidths[c]);
 
     for (int r = 0; r < kRows; ++r) {
-        for (int c = 0; c < kColumns; ++c) {
-            auto *item = new QTableWidgetItem;
-            if (c != ColData) item->setTextAlignment(Qt::AlignCenter);
-            setItem(r, c, item);
-        }
+        for (int c = 0; c < kColumns; ++c)
+            cell(r, c);
         item(r, ColIndex)->setData(Qt::UserRole, QStringLiteral("-1"));
     }
 
@@ -102,6 +105,19 @@ void UiCanObjListWidget::setHeaders()
     onDigitalTypeChanged();
 }
 
+void UiCanObjListWidget::sizeColumns()
+{
+    // Columns only grow here, so a width the user chose stays unless it would cut the text.
+    const QFontMetrics metrics(font());
+    const int margin = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 10;
+    for (int c = 0; c < kColumns; ++c) {
+        int width = qMax(kWidths[c], metrics.horizontalAdvance(QLatin1String(kWidest[c])) + margin);
+        if (c == ColData) width = qMax(width, UcColorDataEdit::widthFor(metrics, 3) + margin);
+        if (horizontalHeaderItem(c)) width = qMax(width, horizontalHeader()->sectionSizeHint(c));
+        if (columnWidth(c) < width) setColumnWidth(c, width);
+    }
+}
+
 void UiCanObjListWidget::onIdFormatChanged()
 {
     const bool left = UlGlobalSet::instance().idFormat.load() == UlGlobalSet::IdAlignLeft;
@@ -111,6 +127,7 @@ void UiCanObjListWidget::onIdFormatChanged()
         setHorizontalHeaderItem(ColId, header);
     }
     header->setText(left ? tr("Id(Align Left)") : tr("Id(Align Right)"));
+    sizeColumns();
 }
 
 void UiCanObjListWidget::onDigitalTypeChanged()
@@ -122,6 +139,7 @@ void UiCanObjListWidget::onDigitalTypeChanged()
         setHorizontalHeaderItem(ColData, header);
     }
     header->setText(QStringLiteral("%1(%2)").arg(tr("Data"), hex ? tr("HEX") : tr("DEC")));
+    sizeColumns();
 }
 
 int UiCanObjListWidget::visibleRowCount() const
@@ -136,6 +154,31 @@ int UiCanObjListWidget::visibleRowCount() const
         ++fit;
     }
     return qMax(fit, 1) + 1;
+}
+
+int UiCanObjListWidget::shownRowCount() const
+{
+    return qMax(1, (viewport()->height() + kRowHeight - 1) / kRowHeight);
+}
+
+void UiCanObjListWidget::fitRowCount()
+{
+    // At least 16 rows, and as many as a tall window shows, partly visible last row included.
+    const int wanted = qMax(int(kRows), shownRowCount());
+    if (wanted == rowCount()) return;
+    const int old = rowCount();
+    setRowCount(wanted);
+    for (int r = old; r < wanted; ++r) {
+        for (int c = 0; c < kColumns; ++c)
+            cell(r, c);
+        item(r, ColIndex)->setData(Qt::UserRole, QStringLiteral("-1"));
+    }
+}
+
+int UiCanObjListWidget::frameCount() const
+{
+    UlBuffer &buffer = UlBuffer::instance(m_channel);
+    return UlGlobalSet::instance().isWatch() ? buffer.countW() : buffer.count();
 }
 
 void UiCanObjListWidget::setTop(int top)
@@ -162,18 +205,30 @@ void UiCanObjListWidget::updateList()
         (count == buffer.getMaxCount() && set.channel[m_channel].taskRunning.load())) {
         m_lastCount = count;
         if (m_autoScroll) setTop(count - rows + 1);
+    } else if (m_autoScroll && rows != m_lastRows && count >= rows) {
+        // A resized window keeps the newest frame in its last whole row.
+        setTop(count - rows + 1);
     }
+    m_lastRows = rows;
+    renderRows(count, rows, watch);
+}
+
+void UiCanObjListWidget::renderRows(int count, int rows, bool watch)
+{
     // A window that starts past the data (the buffer was cleared, or watch mode shows a
     // shorter list) would show nothing: move it back to the last frames, or to the top.
     const int lastTop = qMax(0, count - rows + 1);
     if (m_top > lastTop) setTop(lastTop);
+    // Rows are drawn at their own places only; the frames move through them.
+    if (verticalHeader()->offset() != 0) verticalHeader()->setOffset(0);
 
-    // Rows 0..rows hold either a frame or nothing; each row is rendered once.
+    // Every row holds either its frame or nothing, so no row keeps an old frame when the
+    // window grows again; each row is rendered once.
+    UlBuffer &buffer = UlBuffer::instance(m_channel);
     CanObjStr blank;
     blank.index = QStringLiteral("-1");
     const QBitArray noBits;
-    const int last = qMin(rows, kRows - 1);
-    for (int j = 0; j <= last; ++j) {
+    for (int j = 0; j < rowCount(); ++j) {
         const int p = m_top + j;
         if (j < rows && p >= 0 && p < count) {
             if (watch) {
@@ -236,6 +291,7 @@ void UiCanObjListWidget::setContent(int nRow, CanObjStr sObj, QBitArray bits)
             setCellWidget(nRow, ColData, edit);
         }
         const QString text = dec ? decimalData(sObj.data) : sObj.data;
+        edit->setDigits(dec ? 3 : 2);
         edit->setTexts(text.split(QLatin1Char(' '), Qt::SkipEmptyParts));
         for (int k = 0; k < 8; ++k) {
             const bool changed = k < bits.size() && bits.testBit(k);
@@ -290,7 +346,8 @@ void UiCanObjListWidget::onAutoScroll()
 void UiCanObjListWidget::gotoLine(int line, bool select)
 {
     const int max = verticalScrollBar()->maximum();
-    const int rows = visibleRowCount();
+    // The target row is the last one the window shows, also when no row is cut.
+    const int rows = qMin(visibleRowCount(), shownRowCount());
     int target;
     if (line < rows) {
         setTop(0);
@@ -385,7 +442,11 @@ void UiCanObjListWidget::scrollContentsBy(int dx, int dy)
         // Only the columns move as pixels.
         QAbstractItemView::scrollContentsBy(dx, 0);
     }
-    if (dy != 0 && !m_keepTop) m_top = qMin(verticalScrollBar()->value(), verticalScrollBar()->maximum());
+    if (dy != 0 && !m_keepTop) {
+        m_top = qMin(verticalScrollBar()->value(), verticalScrollBar()->maximum());
+        // The rows show the frames of the new position at once, never moved pixels.
+        renderRows(frameCount(), visibleRowCount(), UlGlobalSet::instance().isWatch());
+    }
 }
 
 void UiCanObjListWidget::updateGeometries()
@@ -401,7 +462,8 @@ void UiCanObjListWidget::updateGeometries()
     const int fit = visibleRowCount() - 1;
     bar->setPageStep(qMax(fit, 1));
     bar->setSingleStep(1);
-    if (fit >= rowCount()) verticalHeader()->setOffset(0);
+    // The base view shifts the rows when they do not all fit; they never move here.
+    verticalHeader()->setOffset(0);
     m_keepTop = false;
 }
 
@@ -421,4 +483,13 @@ void UiCanObjListWidget::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) setHeaders();
     QTableWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) sizeColumns();
+}
+
+void UiCanObjListWidget::resizeEvent(QResizeEvent *event)
+{
+    QTableWidget::resizeEvent(event);
+    fitRowCount();
+    // Show the rows of the new size now rather than at the next tick.
+    updateList();
 }

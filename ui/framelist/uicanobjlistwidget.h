@@ -7,9 +7,10 @@
 
 #include "canobjstr.h"
 
-// The frame table of a channel: 16 rows that are a window onto the channel's buffer.
-// The vertical scroll bar stands for the position in the buffer; a timer re-renders the
-// visible rows, so a refresh costs the same however many frames are buffered.
+// The frame table of a channel: rows (16, more in a tall window) that are a window onto the
+// channel's buffer. The vertical scroll bar stands for the position in the buffer; rows never
+// move as pixels, the frames move through them. A timer re-renders the rows, so a refresh
+// costs the same however many frames are buffered.
 class UiCanObjListWidget : public QTableWidget
 {
     Q_OBJECT
@@ -22,6 +23,8 @@ public:
     UiCanObjListWidget(QWidget *parent, int channel);
 
     int visibleRowCount() const;
+    // Rows the viewport shows at least in part (at least 1).
+    int shownRowCount() const;
     void gotoLine(int line, bool select);
     int topPosition() const { return m_top; }
     bool autoScroll() const { return m_autoScroll; }
@@ -53,15 +56,21 @@ protected:
     void updateGeometries() override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void setHeaders();
     QTableWidgetItem *cell(int row, int column);
     void setTop(int top);
+    void renderRows(int count, int rows, bool watch);
+    void fitRowCount();
+    void sizeColumns();
+    int frameCount() const;
 
     int m_channel;
     int m_top = 0;
     int m_lastCount = 0;
+    int m_lastRows = 0;
     bool m_autoScroll = true;
     quint32 m_compareBase = 0;
     bool m_basePending = true;

@@ -1,0 +1,327 @@
+// Receive cost of the whole program: the real main window with its channel windows and status
+// bar (offscreen), a two-channel adapter opened through the open-device dialog as a user opens
+// it, and the emulator in a child process sending a paced stream with sequence numbers.
+// Prints the process's CPU per frame, the GUI thread's share, frames lost and memory.
+//   bench_gui_receive [seconds] [rate]
+//     rate "bus" (default): 100 % bus load at 1 Mbit/s on each channel (the emulator's paced
+//     profile, each channel on a bus of its own); a number: that many frames/s across both
+//     channels, paced by this program's own ticker in the emulator's process.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QMap>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "channel/uimdichildcangen.h"
+#include "coremetatypes.h"
+#include "devcan.h"
+#include "hostlinksim/simulator.h"
+#include "trellmon.h"
+#include "trellmonresources.h"
+#include "uimdiarea.h"
+#include "uistatusbar.h"
+#include "ulbuffer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Frame length of the paced stream: standard identifier, 8 data bytes.
+constexpr double kFrameBits = 47 + 64;
+
+double processCpu()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double threadCpu()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+long statusKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (const QByteArray &line : lines)
+        if (line.startsWith(key))
+            return line.mid(int(std::strlen(key))).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// The emulator in a child process, so that this process's figures are the program's alone.
+// Commands on a pipe: 't' traffic on, 's' traffic off; closing the pipe unplugs and ends it.
+class Emulator
+{
+public:
+    Emulator(const std::string &root, double rate) // rate 0: the paced profile at 100 %
+    {
+        int control[2];
+        if (pipe(control) != 0) std::exit(1);
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(control[1]);
+            run(root, rate, control[0]);
+            _exit(0);
+        }
+        close(control[0]);
+        m_control = control[1];
+    }
+    ~Emulator()
+    {
+        close(m_control);
+        int status;
+        waitpid(m_pid, &status, 0);
+    }
+    void command(char c) { (void)!write(m_control, &c, 1); }
+
+private:
+    static void run(const std::string &root, double rate, int control)
+    {
+        hostlinksim::Simulator sim(root);
+        hostlinksim::AdapterConfig config;
+        config.sharedBus = false;
+        hostlinksim::Adapter &adapter = sim.plug(config);
+        std::atomic<bool> on{false}, quit{false};
+        std::thread ticker;
+        if (rate > 0) {
+            ticker = std::thread([&] {
+                double credit[2] = {0, 0};
+                uint32_t seq[2] = {0, 0};
+                auto last = Clock::now();
+                while (!quit) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    const auto now = Clock::now();
+                    const double dt = std::chrono::duration<double>(now - last).count();
+                    last = now;
+                    for (int ch = 0; ch < 2; ++ch) {
+                        if (!on || !adapter.channelState(ch).started) {
+                            credit[ch] = 0;
+                            continue;
+                        }
+                        credit[ch] = std::min(credit[ch] + rate / 2 * dt, rate / 2 * 0.1);
+                        hostlinksim::BusFrame f;
+                        f.id = 0x200 + uint32_t(ch);
+                        f.dataLen = 8;
+                        for (; credit[ch] >= 1.0; credit[ch] -= 1.0) {
+                            const uint32_t s = seq[ch]++;
+                            std::memcpy(f.data.data(), &s, 4);
+                            adapter.busFrame(ch, f);
+                        }
+                    }
+                }
+            });
+        }
+        char c;
+        while (read(control, &c, 1) == 1) {
+            if (rate > 0)
+                on = c == 't';
+            else
+                adapter.setProfile(c == 't' ? hostlinksim::Profile::Paced : hostlinksim::Profile::Quiet,
+                                   100.0);
+        }
+        quit = true;
+        if (ticker.joinable()) ticker.join();
+    }
+
+    pid_t m_pid = -1;
+    int m_control = -1;
+};
+
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Opens the adapter as a user does: Open, model "HOSTLINK-2I", index 0, 1000 kbps on both
+// channel pages, Ok.
+bool openAsUser(Trellmon &window)
+{
+    QTimer::singleShot(200, [] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d) return;
+        auto *select = d->findChild<QComboBox *>(QStringLiteral("m_ctrlDevSelect"));
+        select->setCurrentIndex(select->findText(QStringLiteral("HOSTLINK-2I")));
+        d->findChild<QComboBox *>(QStringLiteral("m_ctrlDevIndex"))->setCurrentIndex(0);
+        for (QComboBox *rate : d->findChildren<QComboBox *>(QStringLiteral("m_ctrlBaudrate")))
+            rate->setCurrentIndex(rate->findText(QStringLiteral("1000kbps")));
+        d->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
+    });
+    window.findChild<QAction *>(QStringLiteral("actOpen"))->trigger();
+    return DevCan::instance().isOpen();
+}
+
+// CPU seconds of every thread of this process, by thread id, with the thread's name.
+QMap<QString, QPair<QString, double>> threadTimes()
+{
+    QMap<QString, QPair<QString, double>> out;
+    const long tick = sysconf(_SC_CLK_TCK);
+    for (const QString &tid :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray stat = f.readAll();
+        const int open = stat.indexOf('('), close = stat.lastIndexOf(')');
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (open < 0 || close < 0 || fields.size() < 13) continue;
+        const double seconds = double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(tick);
+        out.insert(tid, {QString::fromLatin1(stat.mid(open + 1, close - open - 1)), seconds});
+    }
+    return out;
+}
+
+struct Sample
+{
+    double wall, cpu, gui;
+    long long frames;
+};
+
+Sample sample()
+{
+    long long frames = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        frames += UlBuffer::instance(ch).frames();
+    return {std::chrono::duration<double>(Clock::now().time_since_epoch()).count(), processCpu(), threadCpu(),
+            frames};
+}
+
+// Frames missing by sequence number: the stored frames must be consecutive, and the number of
+// frames the buffer was offered must match the newest sequence number.
+long long lostFrames(int ch)
+{
+    UlBuffer &b = UlBuffer::instance(ch);
+    UlCanObj o{};
+    long long gaps = 0;
+    uint32_t prev = 0, last = 0;
+    for (int i = 0; i < b.count(); ++i) {
+        if (!b.getObj(i, o)) break;
+        std::memcpy(&last, o.frame.Data, 4);
+        if (i > 0 && last != prev + 1) gaps += (long long)(uint32_t)(last - prev - 1);
+        prev = last;
+    }
+    const long long offered = b.frames();
+    return std::max(gaps, (long long)last + 1 - offered);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+    const bool bus = argc <= 2 || std::strcmp(argv[2], "bus") == 0;
+    const double rate = bus ? 0.0 : std::atof(argv[2]);
+
+    // The emulator goes first: fork before this process starts any thread.
+    char tmpl[] = "/tmp/trellmon-bench-XXXXXX";
+    if (!mkdtemp(tmpl)) return 1;
+    const std::string root = tmpl;
+    setenv("HOSTLINK_DEVICE_ROOT", root.c_str(), 1);
+    auto emulator = std::make_unique<Emulator>(root, rate);
+
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    initTrellmonResources();
+    QApplication app(argc, argv);
+    registerCoreMetaTypes();
+
+    int code = 0;
+    {
+        Trellmon window;
+        window.show();
+        wait(300);
+        if (!openAsUser(window)) {
+            std::printf("could not open the emulated adapter\n");
+            code = 1;
+        } else {
+            const QList<QMdiSubWindow *> subs = window.mdiArea()->subWindowList();
+            std::printf(
+                "%s: %lld channel windows, status bar %s, %d s measured after 2 s\n",
+                bus ? "100 % bus load at 1 Mbit/s on two channels (2 x 9,009 frames/s)"
+                    : qPrintable(QStringLiteral("%1 frames/s across two channels").arg(rate, 0, 'f', 0)),
+                (long long)subs.size(), window.uiStatusBar()->isVisible() ? "shown" : "hidden", seconds);
+            emulator->command('t');
+            wait(2000);
+            const auto threadsBefore = threadTimes();
+            const Sample a = sample();
+            wait(seconds * 1000);
+            const Sample b = sample();
+            const auto threadsAfter = threadTimes();
+            emulator->command('s');
+            // Let the program take in what is still queued.
+            long long last = -1;
+            for (int stable = 0; stable < 10;) {
+                wait(50);
+                const long long now = sample().frames;
+                stable = now == last ? stable + 1 : 0;
+                last = now;
+            }
+            const double frames = double(b.frames - a.frames);
+            const double cpu = b.cpu - a.cpu, gui = b.gui - a.gui, wall = b.wall - a.wall;
+            const QString shown = window.findChild<QLabel *>(QStringLiteral("statusBarRecvFrames"))->text();
+            ulong counted = 0;
+            for (QMdiSubWindow *s : subs)
+                if (auto *child = qobject_cast<UiMdiChildCanGen *>(s->widget()))
+                    if (child == window.currentChannelWindow()) counted = child->recvFrames();
+            std::printf("received %.0f frames/s; process CPU %.3f us/frame (%.1f %% of a core), GUI thread "
+                        "%.3f us/frame (%.0f %% of the process)\n",
+                        frames / wall, cpu * 1e6 / frames, cpu * 100 / wall, gui * 1e6 / frames,
+                        cpu > 0 ? gui * 100 / cpu : 0.0);
+            const double target = bus ? 2e6 / kFrameBits : rate;
+            if (frames / wall < 0.97 * target)
+                std::printf("SHORT: %.0f frames/s received against %.0f paced (a busy machine starved the "
+                            "emulator or the program)\n",
+                            frames / wall, target);
+            std::printf("frames lost (sequence numbers): channel 0 %lld, channel 1 %lld; offered %d and %d; "
+                        "status bar shows %s, active channel counted %lu\n",
+                        lostFrames(0), lostFrames(1), UlBuffer::instance(0).frames(),
+                        UlBuffer::instance(1).frames(), qPrintable(shown), counted);
+            QStringList busy;
+            for (auto it = threadsAfter.cbegin(); it != threadsAfter.cend(); ++it) {
+                const double used = it.value().second - threadsBefore.value(it.key()).second;
+                if (used * 1000 / wall >= 1.0) // at least 1 ms a second
+                    busy << QStringLiteral("%1 %2 %").arg(it.value().first).arg(used * 100 / wall, 0, 'f', 1);
+            }
+            std::printf("threads using at least 0.1 %% of a core: %s\n",
+                        qPrintable(busy.join(QStringLiteral(", "))));
+            std::printf("memory: resident %ld KiB, peak %ld KiB\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
+            window.closeDevice();
+        }
+    }
+    emulator.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    return code;
+}
