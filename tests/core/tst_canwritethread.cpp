@@ -1,8 +1,8 @@
 // The write thread over the real chain: batching, group ends, the tail, and a failed batch.
 #include "canwritethread.h"
 #include "devcan.h"
-#include "queuedspy.h"
 #include "simfixture.h"
+#include "threadspy.h"
 #include "ulbuffer.h"
 #include "ulpipe.h"
 #include <QtTest>
@@ -22,7 +22,7 @@ static CanData entryOf(int frames, const QList<int> &groupEnds = {}, int tailAt 
     return d;
 }
 
-static QList<int> batchSizes(QueuedSpy &spy)
+static QList<int> batchSizes(const ThreadSpy &spy)
 {
     QList<int> out;
     for (const QList<QVariant> &args : spy.calls())
@@ -81,9 +81,9 @@ private slots:
         QFETCH(QList<int>, groupEnds);
         QFETCH(QList<int>, batches);
         CanWriteThread w(0);
-        QueuedSpy sent(&w, &CanWriteThread::sendSignal);
-        QueuedSpy used(&w, &CanWriteThread::usedTimeSignal);
-        QueuedSpy tail(&w, &CanWriteThread::tailSignal);
+        ThreadSpy sent(&w, &CanWriteThread::sendSignal);
+        ThreadSpy used(&w, &CanWriteThread::usedTimeSignal);
+        ThreadSpy tail(&w, &CanWriteThread::tailSignal);
         UlPipe::instance(0).push(entryOf(frames, groupEnds));
         w.start();
         QTRY_COMPARE_WITH_TIMEOUT(used.count(), batches.size(), 10000);
@@ -98,8 +98,8 @@ private slots:
     void emptyEntryAndTail()
     {
         CanWriteThread w(0);
-        QueuedSpy sent(&w, &CanWriteThread::sendSignal);
-        QueuedSpy tail(&w, &CanWriteThread::tailSignal);
+        ThreadSpy sent(&w, &CanWriteThread::sendSignal);
+        ThreadSpy tail(&w, &CanWriteThread::tailSignal);
         w.start();
         UlPipe::instance(0).push(CanData());
         QTRY_VERIFY_WITH_TIMEOUT(UlPipe::instance(0).isEmpty(), 5000);
@@ -117,7 +117,7 @@ private slots:
         QVERIFY(w.stopAndWait(5000));
 
         // A new run forgets the tail.
-        QueuedSpy tail2(&w, &CanWriteThread::tailSignal);
+        ThreadSpy tail2(&w, &CanWriteThread::tailSignal);
         w.start();
         UlPipe::instance(0).push(CanData());
         QTRY_VERIFY_WITH_TIMEOUT(UlPipe::instance(0).isEmpty(), 5000);
@@ -129,10 +129,10 @@ private slots:
     void failedSecondBatchEndsTheSend()
     {
         CanWriteThread w(0);
-        QueuedSpy sent(&w, &CanWriteThread::sendSignal);
-        QueuedSpy used(&w, &CanWriteThread::usedTimeSignal);
-        QueuedSpy error(&w, &CanWriteThread::errorSignal);
-        QueuedSpy tail(&w, &CanWriteThread::tailSignal);
+        ThreadSpy sent(&w, &CanWriteThread::sendSignal);
+        ThreadSpy used(&w, &CanWriteThread::usedTimeSignal);
+        ThreadSpy error(&w, &CanWriteThread::errorSignal);
+        ThreadSpy tail(&w, &CanWriteThread::tailSignal);
         hostlinksim::Adapter &a = m_sim->adapter();
         // The second batch gets no acknowledgement, so its transmit fails.
         connect(
@@ -164,8 +164,8 @@ private slots:
         // The adapter takes one frame of the first packet: the transmit reports 1 of 5.
         m_sim->adapter().setAckLimit(1);
         CanWriteThread w(0);
-        QueuedSpy used(&w, &CanWriteThread::usedTimeSignal);
-        QueuedSpy error(&w, &CanWriteThread::errorSignal);
+        ThreadSpy used(&w, &CanWriteThread::usedTimeSignal);
+        ThreadSpy error(&w, &CanWriteThread::errorSignal);
         w.start();
         UlPipe::instance(0).push(entryOf(5));
         QTRY_COMPARE_WITH_TIMEOUT(used.count(), 1, 10000);
@@ -191,7 +191,7 @@ private slots:
     void usedTimeCountsFromRunStart()
     {
         CanWriteThread w(0);
-        QueuedSpy used(&w, &CanWriteThread::usedTimeSignal);
+        ThreadSpy used(&w, &CanWriteThread::usedTimeSignal);
         w.start();
         QTest::qWait(300);
         UlPipe::instance(0).push(entryOf(1));
@@ -212,7 +212,7 @@ private slots:
     {
         // Last: the adapter goes away under a running send.
         CanWriteThread w(0);
-        QueuedSpy error(&w, &CanWriteThread::errorSignal);
+        ThreadSpy error(&w, &CanWriteThread::errorSignal);
         w.start();
         m_sim->sim().unplug(m_sim->adapter().config().name);
         UlPipe::instance(0).push(entryOf(10));

@@ -1,6 +1,6 @@
 // The task thread: what it queues into the channel's pipe, by the task's rules.
-#include "queuedspy.h"
 #include "taskthread.h"
+#include "threadspy.h"
 #include "ulglobalset.h"
 #include "ulpipe.h"
 #include <QElapsedTimer>
@@ -276,8 +276,8 @@ private slots:
         pipe().push(stale);
         taskThread t(kChannel);
         StopOnExit guard{t};
-        QueuedSpy status(&t, &taskThread::changeStatus);
-        QueuedSpy started(&t, &taskThread::startSignal);
+        ThreadSpy status(&t, &taskThread::changeStatus);
+        ThreadSpy started(&t, &taskThread::startSignal);
         taskQueue q = tasks({task(frame(0x8), 1, 1)});
         t.setTaskQueue(q);
         t.setPage(0);

@@ -55,12 +55,13 @@ bool xmlTaskReader::refuse(const char *name, QStringView text, qint64 low, qint6
 }
 
 bool xmlTaskReader::number(const QXmlStreamAttributes &attributes, const char *name, qint64 low, qint64 high,
-                           qint64 absent, qint64 &out)
+                           qint64 &out)
 {
+    // Absent reads as 0, which is refused where the editor does not allow 0.
     const QStringView text = attributes.value(QLatin1String(name));
     if (text.isEmpty()) {
-        out = absent;
-        return absent >= low || refuse(name, text, low, high);
+        out = 0;
+        return low <= 0 || refuse(name, text, low, high);
     }
     bool ok = false;
     out = text.trimmed().toLongLong(&ok);
@@ -71,7 +72,7 @@ bool xmlTaskReader::number(const QXmlStreamAttributes &attributes, const char *n
 bool xmlTaskReader::number(const QXmlStreamAttributes &attributes, const char *name, int column, int &out)
 {
     qint64 value = 0;
-    if (!number(attributes, name, Page::valueMinimum(column), Page::valueMaximum(column), 0, value))
+    if (!number(attributes, name, Page::valueMinimum(column), Page::valueMaximum(column), value))
         return false;
     out = int(value);
     return true;
@@ -97,7 +98,7 @@ bool xmlTaskReader::addItem(QXmlStreamAttributes &attributes)
     // Any 32-bit value: its range depends on the identifier format, and sending checks it, as
     // it does for an identifier the format column changed.
     qint64 id = 0;
-    if (!number(attributes, "ID", 0, 0xFFFFFFFFll, 0, id)) return false;
+    if (!number(attributes, "ID", 0, 0xFFFFFFFFll, id)) return false;
     t.id = quint32(id);
 
     const int pieces = sendDataFromText(attributes.value(QLatin1String("Data")).toString(), t.data);

@@ -25,10 +25,10 @@ public:
     QString errorString() const;
 
 private:
-    // Reads one decimal attribute within low..high; an absent one takes the value absent.
+    // Reads one decimal attribute within low..high; an absent one reads as 0.
     bool number(const QXmlStreamAttributes &attributes, const char *name, qint64 low, qint64 high,
-                qint64 absent, qint64 &out);
-    // The same, within what the editor of that page column allows; absent reads as 0.
+                qint64 &out);
+    // The same, within what the editor of that page column allows.
     bool number(const QXmlStreamAttributes &attributes, const char *name, int column, int &out);
     // Raises the reader error for a field that is missing (empty text), no number (low > high)
     // or out of range; returns false.
