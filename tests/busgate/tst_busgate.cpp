@@ -429,14 +429,15 @@ TEST(BusGateExports, ExactlyTheFourteenFunctions)
     EXPECT_EQ(names, expected);
 }
 
-TEST(BusGateShipped, ConfigurationDeclaresTwentyOneTypesWithHostlinkForUsb)
+TEST(BusGateShipped, ConfigurationDeclaresTwentyTwoTypesWithHostlinkForUsbAndCanbus)
 {
     std::ifstream in(KERNELDLL_INI);
     ASSERT_TRUE(in);
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(text.find("COUNT=21\r\n"), std::string::npos);
+    EXPECT_NE(text.find("COUNT=22\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\n3=libhostlink.so\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\n4=libhostlink.so\r\n"), std::string::npos);
-    for (int k = 1; k <= 21; ++k)
+    EXPECT_NE(text.find("\r\n22=libcanbus.so\r\n"), std::string::npos);
+    for (int k = 1; k <= 22; ++k)
         EXPECT_NE(text.find("\r\n" + std::to_string(k) + "="), std::string::npos) << k;
 }
