@@ -113,6 +113,10 @@ inline Result tshark(const QString &path)
                                 QStringLiteral("data.data"),          QStringLiteral("frame.packet_flags_direction")};
     QStringList args = {QStringLiteral("-r"), path, QStringLiteral("-T"), QStringLiteral("fields"),
                         QStringLiteral("-E"), QStringLiteral("separator=;")};
+    // Heuristic dissectors would claim some payloads (identifier 0 as network management);
+    // the payload is wanted as plain data.
+    for (const char *p : {"autosar-nm", "signal_pdu", "ipdum"})
+        args << QStringLiteral("--disable-protocol") << QLatin1String(p);
     for (const QString &f : fields)
         args << QStringLiteral("-e") << f;
     if (!run(QStringLiteral("tshark"), args, out, r.error)) return r;
