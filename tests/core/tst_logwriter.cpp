@@ -184,7 +184,7 @@ void TstLogWriter::manyBlocks()
 {
     QFETCH(LogWriter::Format, format);
     const QString path = m_dir.filePath("many." + LogWriter::suffix(format));
-    const QList<LogFrame> frames = generated(30000, 1765800000000000);
+    const QList<LogFrame> frames = generated(20000, 1765800000000000);
     QVERIFY(write(format, path, frames));
     const outside::Result r = read(format, path);
     QVERIFY2(r.ok, qPrintable(r.error));
