@@ -21,7 +21,7 @@ int main(int argc, char **argv)
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const QString dir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath();
     // A realistic mix: both channels, standard and extended, lengths 0..8, some sent.
-    std::vector<LogFrame> frames(size_t(count));
+    std::vector<LogFrame> frames(static_cast<size_t>(count));
     qint64 t = 1765800000000000;
     quint32 x = 1;
     for (int i = 0; i < count; ++i) {
