@@ -152,7 +152,8 @@ void DumpSession::printSummary(QTextStream &out)
     const qint64 read = m_recorder.framesReceived();
     out << "Frames written: " << written << " (" << m_recorder.bytesWritten() << " bytes)\n";
     for (int ch : m_options.channels)
-        out << "  channel " << ch << ": " << m_perChannel[ch] << " read\n";
+        out << "  channel " << ch << ": " << m_recorder.framesWritten(ch) << " written of " << m_perChannel[ch]
+            << " read\n";
     out << "Frames dropped: " << (read - written) << "\n";
     out.flush();
 }

@@ -1,6 +1,8 @@
 #include "logrecorder.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 
 LogRecorder::LogRecorder(QObject *parent) : QThread(parent) {}
 
@@ -27,6 +29,7 @@ bool LogRecorder::startRecording(const QString &path, LogWriter::Format format, 
     m_bytesWritten = 0;
     m_framesIn = 0;
     m_dropped = 0;
+    std::fill(std::begin(m_channelFrames), std::end(m_channelFrames), 0);
     if (!m_writer->open(path, startUs, channelCount)) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_error = m_writer->errorString();
@@ -105,6 +108,8 @@ void LogRecorder::run()
         m_bytesWritten = m_writer->bytesWritten();
     }
     ok = m_writer->close() && ok;
+    for (int ch = 0; ch < LogWriter::kMaxChannels; ++ch)
+        m_channelFrames[ch] = m_writer->framesWritten(ch);
     m_framesWritten = m_writer->framesWritten();
     m_bytesWritten = m_writer->bytesWritten();
     if (!ok) {

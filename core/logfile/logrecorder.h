@@ -20,7 +20,7 @@ class LogRecorder : public QThread
     Q_OBJECT
 public:
     static constexpr int kFlushMs = 250;
-    // Frames queued beyond this are dropped and counted (about 24 MiB of queue).
+    // Frames queued beyond this are dropped and counted (32 MiB of queue).
     static constexpr size_t kMaxQueued = 1u << 20;
 
     explicit LogRecorder(QObject *parent = nullptr);
@@ -41,6 +41,11 @@ public:
     LogWriter::Format format() const { return m_format; }
     qint64 framesWritten() const { return m_framesWritten.load(); }
     qint64 bytesWritten() const { return m_bytesWritten.load(); }
+    // Frames of one channel in the file, once the recording has stopped.
+    qint64 framesWritten(int channel) const
+    {
+        return m_channelFrames[qBound(0, channel, LogWriter::kMaxChannels - 1)];
+    }
     qint64 framesReceived() const { return m_framesIn.load(); } // pushed, dropped ones included
     qint64 dropped() const { return m_dropped.load(); }
     bool failed() const { return m_failed.load(); }
@@ -68,6 +73,7 @@ private:
     std::atomic<qint64> m_bytesWritten{0};
     std::atomic<qint64> m_framesIn{0};
     std::atomic<qint64> m_dropped{0};
+    qint64 m_channelFrames[LogWriter::kMaxChannels] = {};
 };
 
 #endif

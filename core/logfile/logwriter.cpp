@@ -6,6 +6,8 @@
 #include "csvlogwriter.h"
 #include "pcapngwriter.h"
 
+#include <algorithm>
+#include <iterator>
 #include <QFileInfo>
 
 namespace {
@@ -84,6 +86,8 @@ bool LogWriter::open(const QString &path, qint64 startUs, int channelCount)
     m_blockFrames = 0;
     m_frames = 0;
     m_bytes = 0;
+    std::fill(std::begin(m_blockChannelFrames), std::end(m_blockChannelFrames), 0);
+    std::fill(std::begin(m_channelFrames), std::end(m_channelFrames), 0);
     m_started = false;
     m_startUs = startUs;
     m_channels = channelCount;
@@ -117,6 +121,7 @@ bool LogWriter::write(const LogFrame *frames, int count)
     for (int i = 0; i < count; ++i) {
         appendFrame(m_block, frames[i]);
         ++m_blockFrames;
+        ++m_blockChannelFrames[qMin<int>(frames[i].channel, kMaxChannels - 1)];
         if (m_block.size() >= limit && !commit()) return false;
     }
     return true;
@@ -141,8 +146,13 @@ bool LogWriter::commit()
     const int frames = m_blockFrames;
     m_block.truncate(0);
     m_blockFrames = 0;
+    qint64 channelFrames[kMaxChannels];
+    std::copy(std::begin(m_blockChannelFrames), std::end(m_blockChannelFrames), channelFrames);
+    std::fill(std::begin(m_blockChannelFrames), std::end(m_blockChannelFrames), 0);
     if (!writeRaw(m_encoded)) return false;
     m_frames += frames;
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+        m_channelFrames[ch] += channelFrames[ch];
     return true;
 }
 

@@ -44,6 +44,9 @@ public:
     QString fileName() const { return m_file.fileName(); }
     qint64 framesWritten() const { return m_frames; } // frames in the file
     qint64 bytesWritten() const { return m_bytes; }   // size of the file
+    // Frames of one channel in the file (channels from kMaxChannels on count as the last).
+    qint64 framesWritten(int channel) const { return m_channelFrames[qBound(0, channel, kMaxChannels - 1)]; }
+    static constexpr int kMaxChannels = 16;
 
 protected:
     explicit LogWriter(Format format) : m_format(format) {}
@@ -79,6 +82,8 @@ private:
     QByteArray m_block;
     QByteArray m_encoded;
     int m_blockFrames = 0;
+    qint64 m_blockChannelFrames[kMaxChannels] = {};
+    qint64 m_channelFrames[kMaxChannels] = {};
     qint64 m_frames = 0;
     qint64 m_bytes = 0;
     qint64 m_startUs = 0;

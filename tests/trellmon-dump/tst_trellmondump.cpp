@@ -21,6 +21,7 @@ private slots:
     void recordsAFixedCountWithEverySequenceNumber();
     void terminateStopsAndSummarises();
     void failingWriteStopsWithAReadableFile();
+    void unpluggedAdapterEndsTheRun();
 
 private:
     struct Run
@@ -165,6 +166,14 @@ void TstTrellmonDump::recordsAFixedCountWithEverySequenceNumber()
     QVERIFY2(read.ok, qPrintable(read.error));
     QCOMPARE(read.frames.size(), count);
     checkSequences(read.frames, 2);
+    // The summary's per-channel counts are the file's.
+    for (int ch = 0; ch < 2; ++ch) {
+        int inFile = 0;
+        for (const outside::Frame &f : read.frames)
+            inFile += f.channel == ch;
+        QVERIFY2(r.out.contains(QStringLiteral("channel %1: %2 written of %2 read").arg(ch).arg(inFile)),
+                 qPrintable(r.out));
+    }
     if (name.endsWith(".log")) {
         const outside::Result other = outside::log2asc(path, {"can0", "can1"});
         QVERIFY2(other.ok, qPrintable(other.error));
@@ -220,6 +229,28 @@ void TstTrellmonDump::failingWriteStopsWithAReadableFile()
     QVERIFY2(read.ok, qPrintable(read.error));
     QCOMPARE(read.frames.size(), m.captured(1).toInt());
     checkSequences(read.frames, 2);
+}
+
+// The adapter goes away mid-run: a clear message, a non-zero exit, a readable file.
+void TstTrellmonDump::unpluggedAdapterEndsTheRun()
+{
+    plugPaced();
+    const QString path = m_files.filePath("unplug.log");
+    QProcess p;
+    p.start(QStringLiteral(TRELLMON_DUMP), {"-b", "1M", "-q", path});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 4096, 20000);
+    m_sim->unplug("adapter0");
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    QVERIFY2(err.contains("the device stopped answering"), qPrintable(err));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Frames written: (\\d+)")).match(QString::fromLocal8Bit(p.readAllStandardOutput()));
+    QVERIFY(m.hasMatch());
+    const outside::Result read = outside::pythonCan(path);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(read.frames.size(), m.captured(1).toInt());
 }
 
 QTEST_GUILESS_MAIN(TstTrellmonDump)

@@ -104,7 +104,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(recorder->framesWritten() >= 4000, 30000);
         QTRY_VERIFY(statusLabel(window)->text().startsWith(QStringLiteral("Recording %1: ").arg(name)));
         QVERIFY(statusLabel(window)->text().contains(QLatin1String(" frames, ")));
-        QVERIFY(statusLabel(window)->text().contains(QLatin1String("KB")));
+        QVERIFY(statusLabel(window)->text().contains(QRegularExpression(QStringLiteral(" [KM]B$"))));
         recordAction(window)->trigger();
         QVERIFY(!window.recordControl()->isRecording());
         adapter->setProfile(hostlinksim::Profile::Quiet);
