@@ -146,7 +146,8 @@ inline void appendText(QByteArray &out, const QString &text)
 inline void appendId(QByteArray &out, const CanObjStr &f, const Settings &s)
 {
     const quint32 id = frametext::renderedId(f);
-    frametext::appendIdCell(out, frametext::shownId(id, frametext::renderedExtended(f), s.leftAligned), s.hex);
+    frametext::appendIdCell(out, frametext::shownId(id, frametext::renderedExtended(f), s.leftAligned),
+                            s.hex);
 }
 
 inline void appendData(QByteArray &out, const CanObjStr &f, bool hex)

@@ -105,9 +105,9 @@ void saveThread::saveLog()
         // The buffer was emptied meanwhile: there is nothing left to write.
         if (!buffer.getObj(i, obj)) break;
         const bool sent = obj.isSend();
-        batch[k++] = LogFrame::fromVci(obj.frame, m_channel, sent,
-                                       timeBase.frameTime(obj.frame.TimeStamp, sent,
-                                                          storedFrameUs(obj, midnightUs, nowMs)));
+        batch[k++] = LogFrame::fromVci(
+            obj.frame, m_channel, sent,
+            timeBase.frameTime(obj.frame.TimeStamp, sent, storedFrameUs(obj, midnightUs, nowMs)));
         if (k == kBatch) {
             ok = writer->write(batch, k);
             k = 0;

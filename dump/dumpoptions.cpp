@@ -48,7 +48,8 @@ bool parseBitRate(const QString &text, quint8 *btr0, quint8 *btr1)
 {
     const QString t = text.trimmed().toLower();
     // Registers: "00:1c", "0x00:0x1c", "0x001c".
-    static const QRegularExpression pair(QStringLiteral("^(?:0x)?([0-9a-f]{1,2})[:/,](?:0x)?([0-9a-f]{1,2})$"));
+    static const QRegularExpression pair(
+        QStringLiteral("^(?:0x)?([0-9a-f]{1,2})[:/,](?:0x)?([0-9a-f]{1,2})$"));
     static const QRegularExpression word(QStringLiteral("^0x([0-9a-f]{4})$"));
     QRegularExpressionMatch m = pair.match(t);
     if (m.hasMatch()) {
@@ -85,9 +86,10 @@ DumpOptions::Result DumpOptions::parse(const QStringList &arguments)
         "Records the frames of CAN channels to a log file, through BusGate, until interrupted\n"
         "(Ctrl+C, SIGTERM) or a limit is reached; then prints the frames written, in all and per\n"
         "channel, and the frames dropped."));
-    p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The log file to write (created or replaced)."));
-    const QCommandLineOption typeOpt({"t", "type"}, "Device type (default 4: USB adapter, two channels; 3: one).",
-                                     "n", "4");
+    p.addPositionalArgument(QStringLiteral("FILE"),
+                            QStringLiteral("The log file to write (created or replaced)."));
+    const QCommandLineOption typeOpt({"t", "type"},
+                                     "Device type (default 4: USB adapter, two channels; 3: one).", "n", "4");
     const QCommandLineOption indexOpt({"i", "index"}, "Device index (default 0).", "n", "0");
     const QCommandLineOption channelsOpt(
         {"c", "channels"}, "Channels to record, comma-separated from 0 (default: all of the device type).",
@@ -100,7 +102,8 @@ DumpOptions::Result DumpOptions::parse(const QStringList &arguments)
                                          ", with or without kbps; 1M for 1000k) or the timing registers "
                                          "BTR0:BTR1 in hex, e.g. 00:1C (default 500k).",
                                      "rate", "500k");
-    const QCommandLineOption listenOpt("listen-only", "Open the channels listen-only (nothing is acknowledged).");
+    const QCommandLineOption listenOpt("listen-only",
+                                       "Open the channels listen-only (nothing is acknowledged).");
     const QCommandLineOption formatOpt({"f", "format"},
                                        "File format: candump, asc, blf, pcapng or csv (default: from the "
                                        "file name's suffix .log, .asc, .blf, .pcapng or .csv).",
@@ -108,7 +111,8 @@ DumpOptions::Result DumpOptions::parse(const QStringList &arguments)
     const QCommandLineOption durationOpt({"d", "duration"}, "Stop after this many seconds.", "seconds");
     const QCommandLineOption countOpt({"n", "count"}, "Stop after this many frames in all.", "frames");
     const QCommandLineOption quietOpt({"q", "quiet"}, "Print only the summary at the end.");
-    p.addOptions({typeOpt, indexOpt, channelsOpt, rateOpt, listenOpt, formatOpt, durationOpt, countOpt, quietOpt});
+    p.addOptions(
+        {typeOpt, indexOpt, channelsOpt, rateOpt, listenOpt, formatOpt, durationOpt, countOpt, quietOpt});
     const QCommandLineOption helpOpt = p.addHelpOption();
     const QCommandLineOption versionOpt = p.addVersionOption();
     helpText = p.helpText() + QLatin1Char('\n') + QLatin1String(kExamples);
@@ -179,7 +183,8 @@ DumpOptions::Result DumpOptions::parse(const QStringList &arguments)
     file = positional.first();
     if (p.isSet(formatOpt)) {
         if (!LogWriter::formatFromName(p.value(formatOpt), &format)) {
-            error = QStringLiteral("unknown format '%1' (candump, asc, blf, pcapng or csv)").arg(p.value(formatOpt));
+            error = QStringLiteral("unknown format '%1' (candump, asc, blf, pcapng or csv)")
+                        .arg(p.value(formatOpt));
             return Error;
         }
     } else if (!LogWriter::formatFromPath(file, &format)) {

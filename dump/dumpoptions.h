@@ -12,14 +12,14 @@ struct DumpOptions
 {
     quint32 deviceType = 4;
     quint32 deviceIndex = 0;
-    QList<int> channels;   // to record, ascending
-    quint8 btr0 = 0x00;    // 500 kbit/s unless told
+    QList<int> channels; // to record, ascending
+    quint8 btr0 = 0x00;  // 500 kbit/s unless told
     quint8 btr1 = 0x1C;
     bool listenOnly = false;
     QString file;
     LogWriter::Format format = LogWriter::Candump;
-    double seconds = 0;    // 0: no time limit
-    qint64 count = 0;      // 0: no frame limit
+    double seconds = 0; // 0: no time limit
+    qint64 count = 0;   // 0: no frame limit
     bool quiet = false;
 
     enum Result { Run, Help, Version, Error };

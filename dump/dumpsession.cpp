@@ -93,8 +93,7 @@ int DumpSession::run(QTextStream &out, QTextStream &err)
     QString reason;
 
     while (!stopsignal::requested()) {
-        if (m_options.seconds > 0 &&
-            Clock::now() - begun >= std::chrono::duration<double>(m_options.seconds))
+        if (m_options.seconds > 0 && Clock::now() - begun >= std::chrono::duration<double>(m_options.seconds))
             break;
         if (m_options.count > 0 && total >= m_options.count) break;
         if (m_recorder.failed()) {
@@ -113,7 +112,8 @@ int DumpSession::run(QTextStream &out, QTextStream &err)
             if (got == 0 || got > quint32(want)) continue;
             const qint64 now = logWallClockUs();
             for (quint32 i = 0; i < got; ++i)
-                frames[i] = LogFrame::fromVci(raw[i], ch, false, timeBase.frameTime(raw[i].TimeStamp, false, now));
+                frames[i] =
+                    LogFrame::fromVci(raw[i], ch, false, timeBase.frameTime(raw[i].TimeStamp, false, now));
             m_recorder.push(frames, int(got));
             m_perChannel[ch] += got;
             total += got;
@@ -152,8 +152,8 @@ void DumpSession::printSummary(QTextStream &out)
     const qint64 read = m_recorder.framesReceived();
     out << "Frames written: " << written << " (" << m_recorder.bytesWritten() << " bytes)\n";
     for (int ch : m_options.channels)
-        out << "  channel " << ch << ": " << m_recorder.framesWritten(ch) << " written of " << m_perChannel[ch]
-            << " read\n";
+        out << "  channel " << ch << ": " << m_recorder.framesWritten(ch) << " written of "
+            << m_perChannel[ch] << " read\n";
     out << "Frames dropped: " << (read - written) << "\n";
     out.flush();
 }

@@ -2,9 +2,9 @@
 #include "dumpoptions.h"
 #include "dumpsession.h"
 
+#include <cstdio>
 #include <QCoreApplication>
 #include <QTextStream>
-#include <cstdio>
 
 int main(int argc, char *argv[])
 {

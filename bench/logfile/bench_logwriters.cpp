@@ -39,8 +39,8 @@ int main(int argc, char **argv)
             f.data[k] = quint8(x >> k);
     }
     std::printf("%-8s %10s %10s %10s %12s\n", "format", "CPU s", "wall s", "MB", "ns/frame CPU");
-    for (LogWriter::Format format : {LogWriter::Candump, LogWriter::Asc, LogWriter::Blf, LogWriter::Pcapng,
-                                     LogWriter::Csv}) {
+    for (LogWriter::Format format :
+         {LogWriter::Candump, LogWriter::Asc, LogWriter::Blf, LogWriter::Pcapng, LogWriter::Csv}) {
         const QString path = dir + "/bench_logwriters." + LogWriter::suffix(format);
         std::unique_ptr<LogWriter> w = LogWriter::create(format);
         const double cpu0 = cpuSeconds();
@@ -55,8 +55,9 @@ int main(int argc, char **argv)
         const bool ok = w->close();
         const double cpu = cpuSeconds() - cpu0;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-        std::printf("%-8s %10.3f %10.3f %10.1f %12.0f%s\n", qPrintable(LogWriter::formatName(format)), cpu, wall,
-                    double(QFileInfo(path).size()) / 1e6, cpu / count * 1e9, ok ? "" : "  (write failed)");
+        std::printf("%-8s %10.3f %10.3f %10.1f %12.0f%s\n", qPrintable(LogWriter::formatName(format)), cpu,
+                    wall, double(QFileInfo(path).size()) / 1e6, cpu / count * 1e9,
+                    ok ? "" : "  (write failed)");
         QFile::remove(path);
     }
     return 0;

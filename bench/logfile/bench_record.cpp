@@ -80,8 +80,8 @@ int main(int argc, char **argv)
     std::printf("recorded %d s at 100 %% load, 1 Mbit/s, two channels: exit status %d\n", seconds,
                 WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     for (int ch = 0; ch < 2; ++ch)
-        std::printf("  channel %d: %lld frames in the file (%.0f/s), %lld gaps, %lld missing\n", ch, frames[ch],
-                    double(frames[ch]) / seconds, gaps[ch], missing[ch]);
+        std::printf("  channel %d: %lld frames in the file (%.0f/s), %lld gaps, %lld missing\n", ch,
+                    frames[ch], double(frames[ch]) / seconds, gaps[ch], missing[ch]);
     std::printf("  trellmon-dump resident memory every 10 s (KiB):");
     for (long r : rss)
         std::printf(" %ld", r);

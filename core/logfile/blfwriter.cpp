@@ -107,7 +107,8 @@ bool BlfWriter::encodeBlock(const QByteArray &block, int frames, QByteArray &out
     out.resize(int(kContainerHeaderSize + packed + 4));
     char *p = out.data();
     if (compress2(reinterpret_cast<Bytef *>(p + kContainerHeaderSize), &packed,
-                  reinterpret_cast<const Bytef *>(block.constData()), uLong(block.size()), Z_BEST_SPEED) != Z_OK) {
+                  reinterpret_cast<const Bytef *>(block.constData()), uLong(block.size()),
+                  Z_BEST_SPEED) != Z_OK) {
         setError(QStringLiteral("Compression failed"));
         return false;
     }

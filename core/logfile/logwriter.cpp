@@ -18,9 +18,8 @@ struct FormatInfo
     const char *suffix;
 };
 constexpr FormatInfo kFormats[LogWriter::kFormatCount] = {
-    {LogWriter::Csv, "csv", "csv"},       {LogWriter::Candump, "candump", "log"},
-    {LogWriter::Asc, "asc", "asc"},       {LogWriter::Blf, "blf", "blf"},
-    {LogWriter::Pcapng, "pcapng", "pcapng"},
+    {LogWriter::Csv, "csv", "csv"}, {LogWriter::Candump, "candump", "log"},  {LogWriter::Asc, "asc", "asc"},
+    {LogWriter::Blf, "blf", "blf"}, {LogWriter::Pcapng, "pcapng", "pcapng"},
 };
 } // namespace
 

@@ -62,7 +62,11 @@ protected:
     // Uncompressed bytes collected before a block goes to the file.
     virtual int blockBytes() const { return 256 * 1024; }
     // Last words once the footer is in: BLF puts its totals into its header.
-    virtual bool finish(QFile &file) { Q_UNUSED(file); return true; }
+    virtual bool finish(QFile &file)
+    {
+        Q_UNUSED(file);
+        return true;
+    }
 
     // The start of the log, whole milliseconds (formats with relative times count from it).
     qint64 startUs() const { return m_startUs; }

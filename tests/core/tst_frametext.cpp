@@ -47,11 +47,16 @@ private slots:
         QTest::addColumn<bool>("hex");
         QTest::addColumn<QString>("idCell");
         QTest::addColumn<QString>("dataCell");
-        QTest::newRow("std right hex") << 0x123u << false << false << true << "0x00000123" << "12 34 ff ";
-        QTest::newRow("std right dec") << 0x123u << false << false << false << "291" << "18 52 255 ";
-        QTest::newRow("std left hex") << 0x123u << false << true << true << "0x00002460" << "12 34 ff ";
-        QTest::newRow("std left dec") << 0x123u << false << true << false << "9312" << "18 52 255 ";
-        QTest::newRow("ext left hex") << 0x1ABCDEu << true << true << true << "0x00d5e6f0" << "12 34 ff ";
+        QTest::newRow("std right hex") << 0x123u << false << false << true << "0x00000123"
+                                       << "12 34 ff ";
+        QTest::newRow("std right dec") << 0x123u << false << false << false << "291"
+                                       << "18 52 255 ";
+        QTest::newRow("std left hex") << 0x123u << false << true << true << "0x00002460"
+                                      << "12 34 ff ";
+        QTest::newRow("std left dec") << 0x123u << false << true << false << "9312"
+                                      << "18 52 255 ";
+        QTest::newRow("ext left hex") << 0x1ABCDEu << true << true << true << "0x00d5e6f0"
+                                      << "12 34 ff ";
         QTest::newRow("ext right dec") << 0x1FFFFFFFu << true << false << false << "536870911"
                                        << "18 52 255 ";
     }

@@ -45,7 +45,8 @@ void TstLogWriter::initTestCase()
     QVERIFY(m_dir.isValid());
 }
 
-static LogFrame frame(qint64 t, int ch, quint32 id, bool ext, bool rtr, bool tx, QByteArray data, int len = -1)
+static LogFrame frame(qint64 t, int ch, quint32 id, bool ext, bool rtr, bool tx, QByteArray data,
+                      int len = -1)
 {
     LogFrame f;
     f.timeUs = t;
@@ -137,9 +138,8 @@ void TstLogWriter::compare(const QList<outside::Frame> &got, const QList<LogFram
         }
         // Every format here keeps microseconds; a double holds them to a fraction of one.
         const double expected = double(w.timeUs - timeOriginUs) / 1e6;
-        QVERIFY2(qAbs(g.time - expected) < 1.5e-6,
-                 what + " time " + QByteArray::number(g.time, 'f', 7) + " want " +
-                     QByteArray::number(expected, 'f', 7));
+        QVERIFY2(qAbs(g.time - expected) < 1.5e-6, what + " time " + QByteArray::number(g.time, 'f', 7) +
+                                                       " want " + QByteArray::number(expected, 'f', 7));
     }
 }
 
@@ -283,7 +283,7 @@ void TstLogWriter::timeBase()
     const qint64 pc = 1765800000000000;
     QCOMPARE(b.frameTime(1000, false, pc), pc);
     QCOMPARE(b.frameTime(1001, false, pc + 5000), pc + 100); // the adapter's interval
-    QCOMPARE(b.frameTime(0, true, pc + 777), pc + 777);     // sent: PC time
+    QCOMPARE(b.frameTime(0, true, pc + 777), pc + 777);      // sent: PC time
     QCOMPARE(b.frameTime(11001, false, pc + 1000300), pc + 1000100);
 
     LogTimeBase w;

@@ -107,11 +107,16 @@ inline Result tshark(const QString &path)
 {
     Result r;
     QByteArray out;
-    const QStringList fields = {QStringLiteral("frame.interface_id"), QStringLiteral("frame.time_epoch"),
-                                QStringLiteral("can.id"),             QStringLiteral("can.flags.xtd"),
-                                QStringLiteral("can.flags.rtr"),      QStringLiteral("can.len"),
-                                QStringLiteral("data.data"),          QStringLiteral("frame.packet_flags_direction")};
-    QStringList args = {QStringLiteral("-r"), path, QStringLiteral("-T"), QStringLiteral("fields"),
+    const QStringList fields = {QStringLiteral("frame.interface_id"),
+                                QStringLiteral("frame.time_epoch"),
+                                QStringLiteral("can.id"),
+                                QStringLiteral("can.flags.xtd"),
+                                QStringLiteral("can.flags.rtr"),
+                                QStringLiteral("can.len"),
+                                QStringLiteral("data.data"),
+                                QStringLiteral("frame.packet_flags_direction")};
+    QStringList args = {QStringLiteral("-r"), path,
+                        QStringLiteral("-T"), QStringLiteral("fields"),
                         QStringLiteral("-E"), QStringLiteral("separator=;")};
     // Heuristic dissectors would claim some payloads (identifier 0 as network management);
     // the payload is wanted as plain data.

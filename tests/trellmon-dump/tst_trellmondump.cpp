@@ -62,7 +62,8 @@ void TstTrellmonDump::plugPaced()
     m_sim->plug(config).setProfile(hostlinksim::Profile::Paced, 100.0);
 }
 
-TstTrellmonDump::Run TstTrellmonDump::dump(const QStringList &args, int timeoutMs, std::function<void()> childSetup)
+TstTrellmonDump::Run TstTrellmonDump::dump(const QStringList &args, int timeoutMs,
+                                           std::function<void()> childSetup)
 {
     Run r;
     QProcess p;
@@ -82,8 +83,8 @@ void TstTrellmonDump::helpShowsOptionsAndExamples()
 {
     const Run r = dump({"--help"});
     QCOMPARE(r.exitCode, 0);
-    for (const char *text : {"--type", "--index", "--channels", "--bitrate", "--format", "--duration", "--count",
-                             "Examples:", "trellmon-dump -b 1M"})
+    for (const char *text : {"--type", "--index", "--channels", "--bitrate", "--format", "--duration",
+                             "--count", "Examples:", "trellmon-dump -b 1M"})
         QVERIFY2(r.out.contains(QLatin1String(text)), text);
 }
 
@@ -221,7 +222,8 @@ void TstTrellmonDump::failingWriteStopsWithAReadableFile()
     });
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains("writing " + path + " failed: "), qPrintable(r.err));
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Frames written: (\\d+)")).match(r.out);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Frames written: (\\d+)")).match(r.out);
     QVERIFY2(m.hasMatch(), qPrintable(r.out));
     QVERIFY(m.captured(1).toInt() > 1000);
     QVERIFY(QFileInfo(path).size() <= 300001);
@@ -245,8 +247,8 @@ void TstTrellmonDump::unpluggedAdapterEndsTheRun()
     QCOMPARE(p.exitCode(), 1);
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
     QVERIFY2(err.contains("the device stopped answering"), qPrintable(err));
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("Frames written: (\\d+)")).match(QString::fromLocal8Bit(p.readAllStandardOutput()));
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Frames written: (\\d+)"))
+                                          .match(QString::fromLocal8Bit(p.readAllStandardOutput()));
     QVERIFY(m.hasMatch());
     const outside::Result read = outside::pythonCan(path);
     QVERIFY2(read.ok, qPrintable(read.error));

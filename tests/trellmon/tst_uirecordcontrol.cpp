@@ -32,7 +32,8 @@ class TestUiRecordControl : public QObject
 
     static qint64 sequence(const outside::Frame &f)
     {
-        return quint8(f.data[0]) | quint8(f.data[1]) << 8 | quint8(f.data[2]) << 16 | qint64(quint8(f.data[3])) << 24;
+        return quint8(f.data[0]) | quint8(f.data[1]) << 8 | quint8(f.data[2]) << 16 |
+               qint64(quint8(f.data[3])) << 24;
     }
     // Every frame of the paced bus, in order, none missing.
     static void checkSequence(const QList<outside::Frame> &frames)
@@ -66,10 +67,8 @@ private slots:
         QCOMPARE(dev.initCAN(0, &init), 1ul);
         QCOMPARE(dev.initCAN(1, &init), 1ul);
         UlBuffer::instance(0).reset();
-        UiFileDialog::setResponder(
-            [this](UiFileDialog::Kind, QWidget *, const QString &, const QString &, const QString &) {
-                return answer;
-            });
+        UiFileDialog::setResponder([this](UiFileDialog::Kind, QWidget *, const QString &, const QString &,
+                                          const QString &) { return answer; });
     }
 
     void cleanup()
@@ -115,7 +114,8 @@ private slots:
                      statusLabel(window)->text().section(QLatin1String(" frames, "), 1));
         QCOMPARE(QFileInfo(answer).size(), recorder->bytesWritten());
 
-        const outside::Result r = name.endsWith(".pcapng") ? outside::tshark(answer) : outside::pythonCan(answer);
+        const outside::Result r =
+            name.endsWith(".pcapng") ? outside::tshark(answer) : outside::pythonCan(answer);
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.frames.size(), written);
         checkSequence(r.frames);
@@ -152,7 +152,8 @@ private slots:
         QCOMPARE(box.icon, QMessageBox::Critical);
         const qint64 written = window.recordControl()->recorder()->framesWritten();
         QVERIFY(written > 1000);
-        QVERIFY2(box.text.startsWith(QStringLiteral("Recording to %1 stopped: ").arg(answer)), qPrintable(box.text));
+        QVERIFY2(box.text.startsWith(QStringLiteral("Recording to %1 stopped: ").arg(answer)),
+                 qPrintable(box.text));
         QVERIFY(box.text.contains(QStringLiteral("The %1 frames written before stay readable").arg(written)));
         QVERIFY(statusLabel(window)->text().startsWith(QLatin1String("Recording stopped: ")));
 
@@ -175,10 +176,7 @@ private slots:
     }
 
     // Save as: the buffer in each log format, frames and sent ones marked, read back outside.
-    void saveAsWritesTheLogFormats_data()
-    {
-        recordsBeyondTheBufferAndShowsProgress_data();
-    }
+    void saveAsWritesTheLogFormats_data() { recordsBeyondTheBufferAndShowsProgress_data(); }
     void saveAsWritesTheLogFormats()
     {
         QFETCH(QString, name);
@@ -208,7 +206,8 @@ private slots:
         MessageLog boxes;
         window.onSave();
         QVERIFY(boxes.entries.isEmpty());
-        const outside::Result r = name.endsWith(".pcapng") ? outside::tshark(answer) : outside::pythonCan(answer);
+        const outside::Result r =
+            name.endsWith(".pcapng") ? outside::tshark(answer) : outside::pythonCan(answer);
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.frames.size(), 50);
         for (int i = 0; i < 50; ++i) {

@@ -51,9 +51,9 @@ void UiRecordControl::onRecord(bool checked)
         UiFileDialog::getSaveFileName(m_window, tr("Record"), QString(), logfileformats::filters());
     if (fileName.isEmpty() || !m_recorder->start(fileName, logfileformats::forFile(fileName))) {
         if (!fileName.isEmpty()) {
-            UiMessageBox::warning(m_window, tr("Warning"),
-                                  tr("%1 %2,\n%3").arg(tr("Cannot write file"), fileName, m_recorder->errorString()),
-                                  tr("Ok"));
+            UiMessageBox::warning(
+                m_window, tr("Warning"),
+                tr("%1 %2,\n%3").arg(tr("Cannot write file"), fileName, m_recorder->errorString()), tr("Ok"));
         }
         m_action->setChecked(false);
         return;
@@ -76,12 +76,13 @@ void UiRecordControl::onFailed(const QString &error)
     const QString fileName = m_recorder->fileName();
     stop();
     m_label->setText(tr("Recording stopped: %1").arg(error));
-    UiMessageBox::critical(m_window, tr("Error"),
-                           tr("Recording to %1 stopped: %2.\nThe %3 frames written before stay readable in the "
-                              "file.")
-                               .arg(fileName, error)
-                               .arg(m_recorder->framesWritten()),
-                           tr("Ok"));
+    UiMessageBox::critical(
+        m_window, tr("Error"),
+        tr("Recording to %1 stopped: %2.\nThe %3 frames written before stay readable in the "
+           "file.")
+            .arg(fileName, error)
+            .arg(m_recorder->framesWritten()),
+        tr("Ok"));
 }
 
 QString UiRecordControl::sizeText(qint64 bytes)
@@ -93,9 +94,10 @@ QString UiRecordControl::sizeText(qint64 bytes)
 void UiRecordControl::updateStatus()
 {
     const QString name = QFileInfo(m_recorder->fileName()).fileName();
-    const QString text = m_recorder->isRecording() ? tr("Recording %1: %2 frames, %3")
-                                                   : tr("Recorded %1: %2 frames, %3");
-    m_label->setText(text.arg(name).arg(m_recorder->framesWritten()).arg(sizeText(m_recorder->bytesWritten())));
+    const QString text =
+        m_recorder->isRecording() ? tr("Recording %1: %2 frames, %3") : tr("Recorded %1: %2 frames, %3");
+    m_label->setText(
+        text.arg(name).arg(m_recorder->framesWritten()).arg(sizeText(m_recorder->bytesWritten())));
     m_label->setToolTip(m_recorder->fileName());
 }
 

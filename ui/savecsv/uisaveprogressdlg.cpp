@@ -50,9 +50,9 @@ UiSaveProgressDlg::~UiSaveProgressDlg()
 
 void UiSaveProgressDlg::saveChannel(QWidget *window, int channel)
 {
-    const QString fileName = UiFileDialog::getSaveFileName(
-        window, QCoreApplication::translate("UiMdiChildCanGen", "Save"), QString(),
-        logfileformats::filters());
+    const QString fileName =
+        UiFileDialog::getSaveFileName(window, QCoreApplication::translate("UiMdiChildCanGen", "Save"),
+                                      QString(), logfileformats::filters());
     if (fileName.isEmpty()) return;
 
     {
