@@ -1,6 +1,8 @@
 #include "savethread.h"
 
-#include "../ui/savecsv/csvline.h"
+#include "csvline.h"
+#include "localclock.h"
+#include "logtimebase.h"
 #include "ulbuffer.h"
 #include "ulglobalset.h"
 
@@ -15,6 +17,10 @@ void saveThread::run()
 {
     beginRun();
     m_error.clear();
+    if (m_format != LogWriter::Csv) {
+        saveLog();
+        return;
+    }
 
     QFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
@@ -61,4 +67,52 @@ void saveThread::run()
     if (!ok || !file.flush()) m_error = file.errorString();
     file.close();
     if (m_error.isEmpty() && file.error() != QFileDevice::NoError) m_error = file.errorString();
+}
+
+// The buffer keeps the PC time of each frame as the time of day; the day is the save's, or
+// the one before for times later than now (a capture that ran over midnight).
+static qint64 storedFrameUs(const UlCanObj &obj, qint64 midnightUs, int nowMs)
+{
+    const qint64 ms = obj.msecs();
+    const qint64 dayUs = 86400000000LL;
+    return midnightUs + ms * 1000 - (ms > nowMs + 60000 ? dayUs : 0);
+}
+
+void saveThread::saveLog()
+{
+    std::unique_ptr<LogWriter> writer = LogWriter::create(m_format);
+    UlBuffer &buffer = UlBuffer::instance(m_channel);
+    const int n = buffer.count();
+    const qint64 nowUs = logWallClockUs();
+    const int nowMs = int(localMsecsSinceMidnight());
+    const qint64 midnightUs = nowUs - qint64(nowMs) * 1000 - nowUs % 1000;
+
+    UlCanObj obj;
+    qint64 startUs = nowUs;
+    if (n > 0 && buffer.getObj(0, obj)) startUs = storedFrameUs(obj, midnightUs, nowMs);
+    if (!writer->open(m_fileName, startUs, m_channel + 1)) {
+        m_error = writer->errorString();
+        return;
+    }
+    LogTimeBase timeBase;
+    constexpr int kBatch = 256;
+    LogFrame batch[kBatch];
+    int k = 0;
+    bool ok = true;
+    for (int i = 0; ok && m_bRunning.load(); ++i) {
+        if (i == n || i % kStatusStep == 0) emit statusSignal(i);
+        if (i == n) break;
+        // The buffer was emptied meanwhile: there is nothing left to write.
+        if (!buffer.getObj(i, obj)) break;
+        const bool sent = obj.isSend();
+        batch[k++] = LogFrame::fromVci(
+            obj.frame, m_channel, sent,
+            timeBase.frameTime(obj.frame.TimeStamp, sent, storedFrameUs(obj, midnightUs, nowMs)));
+        if (k == kBatch) {
+            ok = writer->write(batch, k);
+            k = 0;
+        }
+    }
+    if (ok && k > 0) writer->write(batch, k);
+    if (!writer->close()) m_error = writer->errorString();
 }

@@ -1,6 +1,7 @@
 #ifndef SAVETHREAD_H
 #define SAVETHREAD_H
 
+#include "logwriter.h"
 #include "uthread.h"
 
 #include <QString>
@@ -13,6 +14,11 @@ class saveThread : public UThread
     Q_OBJECT
 public:
     saveThread(QObject *parent, int channel, QString fileName);
+
+    // The file's format; CSV unless set before the start. The other formats hold every
+    // frame with its absolute time, whatever the display settings.
+    void setFormat(LogWriter::Format format) { m_format = format; }
+    LogWriter::Format format() const { return m_format; }
 
     // The text of the file error that ended the save early; empty when there was none.
     QString errorString() const { return m_error; }
@@ -28,7 +34,10 @@ protected:
     void run() override;
 
 private:
+    void saveLog();
+
     int m_channel;
+    LogWriter::Format m_format = LogWriter::Csv;
     QString m_fileName;
     QString m_error;
 };

@@ -1,5 +1,6 @@
 #include "taskthread.h"
 
+#include "frametext.h"
 #include "ulglobalset.h"
 #include "ulpipe.h"
 #include <QMutexLocker>
@@ -103,7 +104,7 @@ bool taskThread::runTask(const taskObj &task, int initialCount, int tasksDone)
             frame.tailFlag =
                 !isCycling() && tasksDone == initialCount - 1 && k == times - 1 && j == frames - 1;
             if (idFormat == UlGlobalSet::IdAlignLeft)
-                frame.ID = frame.ExternFlag == 1 ? aligned >> 3 : (aligned & 0xFFFF) >> 5;
+                frame.ID = frametext::fromLeftAligned(aligned, frame.ExternFlag == 1);
             burst.push(frame);
             if (task.idRule == 1) increaseId(frame, aligned, idFormat);
             if (task.dataRule == 1) increaseData(frame);

@@ -1,5 +1,6 @@
 #include "ulbuffer.h"
 
+#include "frametext.h"
 #include "localclock.h"
 #include "ulglobalset.h"
 #include "ulidfiltermannger.h"
@@ -62,6 +63,10 @@ int UlBuffer::addFrame(const VCI_CAN_OBJ *frames, int count, bool send)
             }
             m_count = m_list.count();
         }
+        if (k > 0 && m_hasTap.load()) {
+            QMutexLocker lock(&m_tapMutex);
+            if (m_tap) m_tap->framesStored(stored, k);
+        }
         if (k > 0 && set.isWatch()) {
             // Switching watch mode off empties the list under this lock, so the flag is read
             // again here for every frame: a record added after that would show stale rows.
@@ -108,14 +113,7 @@ UlCanObjWatchStr UlBuffer::getWatchFrame(int index)
 }
 
 // Rendering runs for every row shown and every line saved, so it formats by hand.
-static const char kHex[] = "0123456789abcdef";
-
-static inline char *putHex(char *p, uint32_t v, int digits)
-{
-    for (int i = digits - 1; i >= 0; --i)
-        p[i] = kHex[v & 15], v >>= 4;
-    return p + digits;
-}
+using frametext::putHex;
 
 static inline char *putDec2(char *p, int v)
 {
@@ -268,6 +266,13 @@ bool UlBuffer::setMaxCount(int maxCount)
     m_frames = 0;
     m_bytes = 0;
     return true;
+}
+
+void UlBuffer::setTap(UlFrameTap *tap)
+{
+    QMutexLocker lock(&m_tapMutex);
+    m_tap = tap;
+    m_hasTap = tap != nullptr;
 }
 
 void UlBuffer::reset()

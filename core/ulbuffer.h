@@ -44,6 +44,15 @@ struct UlCanObjWatchStr
     CanObjStr obj;
 };
 
+// Sees every frame a buffer stores, as it is stored, in the storing thread (the receive or
+// the send thread): what the buffer keeps, after the filter and the hide-send choice.
+class UlFrameTap
+{
+public:
+    virtual ~UlFrameTap() = default;
+    virtual void framesStored(const UlCanObj *frames, int count) = 0;
+};
+
 // The frames seen on one channel, received and sent, bounded by the max count (oldest
 // dropped), plus in watch mode one record per identifier, plus counters for the bus load.
 //
@@ -73,7 +82,7 @@ public:
     // A copy of stored frame index; false when out of range.
     bool getObj(int index, UlCanObj &out);
 
-    CanObjStr analyseData(const UlCanObj *obj);
+    static CanObjStr analyseData(const UlCanObj *obj);
     void addWatchFrame(const UlCanObj &obj);
 
     int frames() const { return m_frames.load(); }
@@ -98,6 +107,10 @@ public:
     bool getHideSendFrame() const { return m_hideSend.load(); }
     void setLooking(bool looking) { m_looking = looking; }
     bool getLooking() const { return m_looking.load(); }
+
+    // Frames stored from now on also go to tap (one at a time; null removes it). Returns once
+    // no call to the previous tap is running.
+    void setTap(UlFrameTap *tap);
 
     void reset();
     void clear();
@@ -133,6 +146,9 @@ private:
     std::atomic<long long> m_evicted{0};
     std::atomic<bool> m_hideSend{false};
     std::atomic<bool> m_looking{false};
+    QMutex m_tapMutex;
+    UlFrameTap *m_tap = nullptr;
+    std::atomic<bool> m_hasTap{false};
 };
 
 #endif

@@ -515,4 +515,63 @@
         <translation>清空计数</translation>
     </message>
 </context>
+<context>
+    <name>UiRecordControl</name>
+    <message>
+        <source>Record</source>
+        <translation>录制</translation>
+    </message>
+    <message>
+        <source>Record every frame of the channel to a file until pressed again</source>
+        <translation>将通道的每一帧录制到文件，再次按下时停止</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>%1 %2,
+%3</source>
+        <translation>%1 %2,
+%3</translation>
+    </message>
+    <message>
+        <source>Cannot write file</source>
+        <translation>不能写文件</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Recording stopped: %1</source>
+        <translation>录制已停止：%1</translation>
+    </message>
+    <message>
+        <source>Recording to %1 stopped: %2.
+The %3 frames written before stay readable in the file.</source>
+        <translation>录制到 %1 已停止：%2。
+之前写入的 %3 帧仍可在文件中读取。</translation>
+    </message>
+    <message>
+        <source>%1 KB</source>
+        <translation>%1 KB</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 MB</translation>
+    </message>
+    <message>
+        <source>Recording %1: %2 frames, %3</source>
+        <translation>正在录制 %1：%2 帧，%3</translation>
+    </message>
+    <message>
+        <source>Recorded %1: %2 frames, %3</source>
+        <translation>已录制 %1：%2 帧，%3</translation>
+    </message>
+</context>
 </TS>

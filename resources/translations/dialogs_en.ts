@@ -293,6 +293,22 @@
         <source>CSV File(*.CSV)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>candump log(*.log)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ASC log(*.asc)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>BLF log(*.blf)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PCAP-NG capture(*.pcapng)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>UiNameSetting</name>

@@ -293,6 +293,22 @@
         <source>CSV File(*.CSV)</source>
         <translation>CSV 文件(*.CSV)</translation>
     </message>
+    <message>
+        <source>candump log(*.log)</source>
+        <translation>candump 日志(*.log)</translation>
+    </message>
+    <message>
+        <source>ASC log(*.asc)</source>
+        <translation>ASC 日志(*.asc)</translation>
+    </message>
+    <message>
+        <source>BLF log(*.blf)</source>
+        <translation>BLF 日志(*.blf)</translation>
+    </message>
+    <message>
+        <source>PCAP-NG capture(*.pcapng)</source>
+        <translation>PCAP-NG 抓包(*.pcapng)</translation>
+    </message>
 </context>
 <context>
     <name>UiNameSetting</name>

@@ -1,7 +1,7 @@
 // CSV lines and the save thread: the file a spreadsheet reads back.
 
+#include "csvline.h"
 #include "csvreader.h"
-#include "savecsv/csvline.h"
 #include "savethread.h"
 #include "ulbuffer.h"
 #include "ulglobalset.h"

@@ -58,11 +58,6 @@ void TestSendText::idHelpers()
     QVERIFY(sendIdInRange(0x1fffffff, true));
     QVERIFY(!sendIdInRange(0x20000000, true));
 
-    QCOMPARE(sendIdMaskLeft(0xffff, false), 0xffe0u);
-    QCOMPARE(sendIdMaskLeft(0xffffffff, true), 0xfffffff8u);
-    QCOMPARE(sendIdLeftToRight(0xffe0, false), 0x7ffu);
-    QCOMPARE(sendIdLeftToRight(0xfffffff8, true), 0x1fffffffu);
-
     QCOMPARE(sendIdToText(0x7ff, false), QStringLiteral("07ff"));
     QCOMPARE(sendIdToText(0x7ff, true), QStringLiteral("000007ff"));
 }

@@ -116,7 +116,9 @@ void TestUiSaveProgressDlg::cancelledFileChoiceDoesNothing()
     QWidget window;
     UiSaveProgressDlg::saveChannel(&window, 0);
     QCOMPARE(m_caption, QStringLiteral("Save"));
-    QCOMPARE(m_filter, QStringLiteral("CSV File(*.CSV)"));
+    // CSV first, then the logs other tools read.
+    QCOMPARE(m_filter, QStringLiteral("CSV File(*.CSV);;candump log(*.log);;ASC log(*.asc);;BLF log(*.blf);;"
+                                      "PCAP-NG capture(*.pcapng)"));
     QVERIFY(m_boxes.isEmpty());
 }
 

@@ -10,6 +10,7 @@
 #include "devcan.h"
 #include "framelist/uicanobjlistwidget.h"
 #include "idfilter/uiidfiltersetting.h"
+#include "record/uirecordcontrol.h"
 #include "savecsv/uisaveprogressdlg.h"
 #include "sendtab/uitabsend.h"
 #include "uimdichildtools.h"
@@ -38,6 +39,8 @@ UiMdiChildCanGen::UiMdiChildCanGen(QWidget *parent, int channel) : UiMdiChild(pa
     m_layout->setSpacing(1);
     m_inner->setLayout(m_layout);
     m_inner->setGeometry(0, 0, 100, 200);
+
+    m_record = new UiRecordControl(this, channel, m_tools);
 
     m_readThread = new CanReadThread(channel);
     connect(m_readThread, &CanReadThread::recvSignal, this, &UiMdiChildCanGen::incRecvNum);

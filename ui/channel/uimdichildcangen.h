@@ -10,6 +10,7 @@ class QSplitter;
 class QVBoxLayout;
 class UiCanObjListWidget;
 class UiMdiChildTools;
+class UiRecordControl;
 class UiTabSend;
 
 // The window of one CAN channel: its tool bar, its frame table, its receive thread and
@@ -35,6 +36,7 @@ public:
     int busState() const { return m_busState; }
     void checkBusState();
     UiTabSend *sendTab() const { return m_sendTab; }
+    UiRecordControl *recordControl() const { return m_record; }
 
 signals:
     void recvNumSignal(ulong n);
@@ -84,6 +86,7 @@ private:
     QVBoxLayout *m_layout = nullptr;
     QSplitter *m_splitter = nullptr;
     UiTabSend *m_sendTab = nullptr;
+    UiRecordControl *m_record = nullptr;
     CanReadThread *m_readThread = nullptr;
     ulong m_recvNum = 0;
     ulong m_sendNum = 0;

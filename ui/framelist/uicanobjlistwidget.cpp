@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include "frametext.h"
 #include "texthelpers.h"
 #include "uccolordataedit.h"
 #include "uigotolinedlg.h"
@@ -33,18 +34,6 @@ QString trFrame(const QString &text)
 {
     if (text.isEmpty()) return text;
     return QCoreApplication::translate("UiCanObjListWidget", text.toLatin1().constData());
-}
-
-// "0a ff " -> "10 255 "
-QString decimalData(const QString &hex)
-{
-    QString out;
-    const QStringList bytes = hex.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString &b : bytes) {
-        out += QString::number(b.toUInt(nullptr, 16));
-        out += QLatin1Char(' ');
-    }
-    return out;
 }
 } // namespace
 
@@ -270,14 +259,8 @@ void UiCanObjListWidget::setContent(int nRow, CanObjStr sObj, QBitArray bits)
     cell(nRow, ColTime)->setText(time);
     cell(nRow, ColAlias)->setText(sObj.alias);
 
-    QString id;
-    if (!blankRow && !sObj.id.trimmed().isEmpty()) {
-        quint32 v = sObj.id.trimmed().toUInt(nullptr, 16);
-        if (set.idFormat.load() == UlGlobalSet::IdAlignLeft)
-            v *= sObj.type == QLatin1String("Standard") ? 32u : 8u;
-        id = dec ? QString::number(v) : QString::asprintf("0x%08x", v);
-    }
-    cell(nRow, ColId)->setText(id);
+    const bool left = set.idFormat.load() == UlGlobalSet::IdAlignLeft;
+    cell(nRow, ColId)->setText(blankRow ? QString() : frametext::idCell(sObj, left, !dec));
     cell(nRow, ColFormat)->setText(trFrame(sObj.format));
     cell(nRow, ColType)->setText(trFrame(sObj.type));
     cell(nRow, ColLength)->setText(sObj.length);
@@ -290,7 +273,7 @@ void UiCanObjListWidget::setContent(int nRow, CanObjStr sObj, QBitArray bits)
             edit = new UcColorDataEdit;
             setCellWidget(nRow, ColData, edit);
         }
-        const QString text = dec ? decimalData(sObj.data) : sObj.data;
+        const QString text = frametext::dataCell(sObj, !dec);
         edit->setDigits(dec ? 3 : 2);
         edit->setTexts(text.split(QLatin1Char(' '), Qt::SkipEmptyParts));
         for (int k = 0; k < 8; ++k) {
@@ -300,7 +283,7 @@ void UiCanObjListWidget::setContent(int nRow, CanObjStr sObj, QBitArray bits)
         edit->update();
     } else {
         if (cellWidget(nRow, ColData)) removeCellWidget(nRow, ColData);
-        dataItem->setText(dec ? decimalData(sObj.data) : sObj.data);
+        dataItem->setText(frametext::dataCell(sObj, !dec));
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "common/uifiledialog.h"
 #include "common/uimessagebox.h"
+#include "logfileformats.h"
 #include "savethread.h"
 #include "ulbuffer.h"
 
@@ -21,7 +22,7 @@ void warnCannotWrite(QWidget *window, const QString &fileName, const QString &er
 }
 } // namespace
 
-UiSaveProgressDlg::UiSaveProgressDlg(QWidget *parent, int channel, QString fileName)
+UiSaveProgressDlg::UiSaveProgressDlg(QWidget *parent, int channel, QString fileName, LogWriter::Format format)
     : QDialog(parent, Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint), ui(new Ui::UiSaveProgressDlg),
       m_channel(channel), m_fileName(std::move(fileName))
 {
@@ -33,6 +34,7 @@ UiSaveProgressDlg::UiSaveProgressDlg(QWidget *parent, int channel, QString fileN
     ui->progressBar->setValue(0);
 
     m_thread = new saveThread(this, m_channel, m_fileName);
+    m_thread->setFormat(format);
     connect(m_thread, &saveThread::statusSignal, this, &UiSaveProgressDlg::onChangedStatus);
     connect(m_thread, &QThread::finished, this, &UiSaveProgressDlg::onSaveThreadExit);
     m_thread->start();
@@ -48,9 +50,9 @@ UiSaveProgressDlg::~UiSaveProgressDlg()
 
 void UiSaveProgressDlg::saveChannel(QWidget *window, int channel)
 {
-    const QString fileName = UiFileDialog::getSaveFileName(
-        window, QCoreApplication::translate("UiMdiChildCanGen", "Save"), QString(),
-        QCoreApplication::translate("UiMdiChildCanGen", "CSV File(*.CSV)"));
+    const QString fileName =
+        UiFileDialog::getSaveFileName(window, QCoreApplication::translate("UiMdiChildCanGen", "Save"),
+                                      QString(), logfileformats::filters());
     if (fileName.isEmpty()) return;
 
     {
@@ -61,7 +63,7 @@ void UiSaveProgressDlg::saveChannel(QWidget *window, int channel)
         }
     }
 
-    UiSaveProgressDlg dlg(window, channel, fileName);
+    UiSaveProgressDlg dlg(window, channel, fileName, logfileformats::forFile(fileName));
     dlg.exec();
     // A save that broke off (disk full, file gone) must not look like a finished one.
     if (!dlg.thread()->errorString().isEmpty())

@@ -1,6 +1,8 @@
 #ifndef UISAVEPROGRESSDLG_H
 #define UISAVEPROGRESSDLG_H
 
+#include "logwriter.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -16,11 +18,12 @@ class UiSaveProgressDlg : public QDialog
 {
     Q_OBJECT
 public:
-    UiSaveProgressDlg(QWidget *parent, int channel, QString fileName);
+    UiSaveProgressDlg(QWidget *parent, int channel, QString fileName,
+                      LogWriter::Format format = LogWriter::Csv);
     ~UiSaveProgressDlg() override;
 
     // The channel window's Save: asks for a file, checks that it can be written and runs
-    // the dialog on it.
+    // the dialog on it, in the format the file's suffix names (CSV unless another).
     static void saveChannel(QWidget *window, int channel);
 
     saveThread *thread() const { return m_thread; }

@@ -42,13 +42,3 @@ bool sendIdInRange(quint32 id, bool extended)
 {
     return id <= (extended ? 0x1FFFFFFFu : 0x7FFu);
 }
-
-quint32 sendIdMaskLeft(quint32 id, bool extended)
-{
-    return id & (extended ? 0xFFFFFFF8u : 0xFFE0u);
-}
-
-quint32 sendIdLeftToRight(quint32 id, bool extended)
-{
-    return extended ? id >> 3 : id >> 5;
-}

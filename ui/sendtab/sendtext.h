@@ -23,10 +23,4 @@ QString sendIdToText(quint32 id, bool extended);
 // Whether a right-aligned identifier fits its frame format (0x7ff / 0x1fffffff).
 bool sendIdInRange(quint32 id, bool extended);
 
-// Keeps only the bits a left-aligned identifier can carry (0xffe0 / 0xfffffff8).
-quint32 sendIdMaskLeft(quint32 id, bool extended);
-
-// A left-aligned value turned back into the right-aligned identifier.
-quint32 sendIdLeftToRight(quint32 id, bool extended);
-
 #endif

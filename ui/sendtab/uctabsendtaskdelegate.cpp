@@ -1,6 +1,7 @@
 #include "uctabsendtaskdelegate.h"
 
 #include "devcan.h"
+#include "frametext.h"
 #include "sendtask.h"
 #include "sendtext.h"
 #include "uitabsendtaskpage.h"
@@ -105,9 +106,9 @@ void UcTabSendTaskDelegate::setIdData(const QString &typed, QAbstractItemModel *
     QString text = typed;
     quint32 rightAligned = id;
     if (idFormatLeftAligned()) {
-        id = sendIdMaskLeft(id, extended);
+        id = frametext::maskLeftAligned(id, extended);
         text = sendIdToText(id, extended);
-        rightAligned = sendIdLeftToRight(id, extended);
+        rightAligned = frametext::fromLeftAligned(id, extended);
     } else if (!sendIdInRange(id, extended)) {
         emit maxIdErrorSignal();
         return;

@@ -1,6 +1,7 @@
 #include "uitabsendbasepage.h"
 
 #include "devcan.h"
+#include "frametext.h"
 #include "sendtask.h"
 #include "sendtext.h"
 #include "ui_uitabsendbasepage.h"
@@ -98,7 +99,7 @@ bool UiTabSendBasePage::buildTask(taskObj &task)
     t.id = sendIdFromText(ui->m_ctrlId->text());
     if (idFormatLeftAligned()) {
         // The task thread shifts the aligned value into the real identifier.
-        t.id = sendIdMaskLeft(t.id, extended);
+        t.id = frametext::maskLeftAligned(t.id, extended);
         ui->m_ctrlId->setText(sendIdToText(t.id, extended));
     } else if (!sendIdInRange(t.id, extended)) {
         emit maxIdErrorSignal();

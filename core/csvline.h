@@ -1,10 +1,11 @@
 #ifndef CSVLINE_H
 #define CSVLINE_H
 
-// Rendering of the CSV file's lines from frames as the buffer renders them. Header-only on
-// purpose: the save thread in the core library uses it without linking the window library.
+// Rendering of the CSV file's lines from frames as the buffer renders them; identifier and
+// data cells come from the frame-text layer, like the frame table's.
 
 #include "canobjstr.h"
+#include "frametext.h"
 #include "texthelpers.h"
 
 #include <QByteArray>
@@ -142,35 +143,21 @@ inline void appendText(QByteArray &out, const QString &text)
     }
 }
 
-inline void appendHex8(QByteArray &out, quint32 v)
-{
-    static const char digits[] = "0123456789abcdef";
-    char buf[10] = {'0', 'x'};
-    for (int i = 0; i < 8; ++i)
-        buf[2 + i] = digits[(v >> (28 - 4 * i)) & 0xF];
-    out.append(buf, 10);
-}
-
 inline void appendId(QByteArray &out, const CanObjStr &f, const Settings &s)
 {
-    quint32 v = hexValue(f.id);
-    if (s.leftAligned) v *= f.type == QLatin1String("Standard") ? 32u : 8u;
-    if (s.hex)
-        appendHex8(out, v);
-    else
-        out += QByteArray::number(v);
+    const quint32 id = frametext::renderedId(f);
+    frametext::appendIdCell(out, frametext::shownId(id, frametext::renderedExtended(f), s.leftAligned),
+                            s.hex);
 }
 
-inline void appendData(QByteArray &out, const QString &data, bool hex)
+inline void appendData(QByteArray &out, const CanObjStr &f, bool hex)
 {
     if (hex) {
-        appendText(out, data);
+        appendText(out, f.data);
         return;
     }
-    for (const QString &byte : data.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        out += QByteArray::number(byte.toUInt(nullptr, 16));
-        out += ' ';
-    }
+    quint8 data[8];
+    frametext::appendDataCell(out, data, frametext::renderedData(f, data), false);
 }
 
 inline void appendTime(QByteArray &out, const CanObjStr &f, const Settings &s, Base &base)
@@ -205,7 +192,7 @@ inline void appendLine(QByteArray &out, const CanObjStr &f, const Settings &s, B
     out += ',';
     appendText(out, f.length);
     out += ',';
-    appendData(out, f.data, s.hex);
+    appendData(out, f, s.hex);
     out += '\n';
 }
 

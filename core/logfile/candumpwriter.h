@@ -1,0 +1,18 @@
+#ifndef CANDUMPWRITER_H
+#define CANDUMPWRITER_H
+
+#include "logwriter.h"
+
+// The compact log of the Linux CAN tools: "(seconds.micros) canN ID#DATA", three hex digits
+// for a standard identifier and eight for an extended one, "R" and the length for a remote
+// frame, and a trailing " T" on frames the analyser sent.
+class CandumpWriter : public LogWriter
+{
+public:
+    CandumpWriter() : LogWriter(Candump) {}
+
+protected:
+    void appendFrame(QByteArray &block, const LogFrame &frame) override;
+};
+
+#endif

@@ -1,0 +1,301 @@
+#include "logtimebase.h"
+#include "logwriter.h"
+#include "outsidereaders.h"
+
+#include <QtTest>
+#include <signal.h>
+#include <sys/resource.h>
+
+// Every format is written here and read back by a reader none of our code is in; every frame
+// is compared: identifier, flags, length, data, direction, channel and time.
+class TstLogWriter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void readersSeeEveryFrame_data();
+    void readersSeeEveryFrame();
+    void log2ascReadsTheCandumpLog();
+    void manyBlocks_data();
+    void manyBlocks();
+    void failedWriteLeavesAReadableFile_data();
+    void failedWriteLeavesAReadableFile();
+    void fullDiskIsReported();
+    void emptyCaptureIsAValidFile_data();
+    void emptyCaptureIsAValidFile();
+    void formatsByNameAndSuffix();
+    void timeBase();
+
+private:
+    static QList<LogFrame> sampleFrames();
+    static QList<LogFrame> generated(int count, qint64 start);
+    static bool write(LogWriter::Format format, const QString &path, const QList<LogFrame> &frames,
+                      QString *error = nullptr);
+    static outside::Result read(LogWriter::Format format, const QString &path);
+    static void compare(const QList<outside::Frame> &got, const QList<LogFrame> &want, int count,
+                        qint64 timeOriginUs = 0);
+
+    QTemporaryDir m_dir;
+};
+
+Q_DECLARE_METATYPE(LogWriter::Format)
+
+void TstLogWriter::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+static LogFrame frame(qint64 t, int ch, quint32 id, bool ext, bool rtr, bool tx, QByteArray data,
+                      int len = -1)
+{
+    LogFrame f;
+    f.timeUs = t;
+    f.channel = quint8(ch);
+    f.id = id;
+    f.extended = ext;
+    f.remote = rtr;
+    f.tx = tx;
+    f.len = quint8(len >= 0 ? len : data.size());
+    f.stamp = tx ? 0 : quint32(t / 100);
+    for (int i = 0; i < data.size() && i < 8; ++i)
+        f.data[i] = quint8(data[i]);
+    return f;
+}
+
+QList<LogFrame> TstLogWriter::sampleFrames()
+{
+    const qint64 t0 = 1765800000123456; // a December afternoon, with microseconds
+    return {
+        frame(t0, 0, 0x123, false, false, false, QByteArray::fromHex("1122")),
+        frame(t0 + 100, 1, 0x1ABCDEF0, true, false, true, QByteArray::fromHex("0102030405060708")),
+        frame(t0 + 250, 0, 0x7FF, false, true, false, QByteArray(), 0),
+        frame(t0 + 251, 0, 0x000, false, false, true, QByteArray()),
+        frame(t0 + 999999, 1, 0x1FFFFFFF, true, true, true, QByteArray(), 8),
+        frame(t0 + 1000000, 0, 0x5, true, false, false, QByteArray::fromHex("ff00ff00a5")),
+        frame(t0 + 3600000001, 1, 0x080, false, false, false, QByteArray::fromHex("80")),
+        frame(t0 + 3600000002, 0, 0x7FE, false, true, true, QByteArray(), 3),
+    };
+}
+
+QList<LogFrame> TstLogWriter::generated(int count, qint64 start)
+{
+    QList<LogFrame> out;
+    out.reserve(count);
+    quint32 x = 12345;
+    qint64 t = start;
+    for (int i = 0; i < count; ++i) {
+        x = x * 1103515245u + 12345u;
+        const bool ext = x & 0x100;
+        const bool rtr = (x & 0x3F) == 0x3F;
+        const int len = int((x >> 9) % 9);
+        QByteArray data;
+        for (int k = 0; k < len; ++k)
+            data.append(char(i * 7 + k));
+        t += (x >> 20) % 300 + 1;
+        out.append(frame(t, i % 2, ext ? (x ^ quint32(i)) & 0x1FFFFFFF : quint32(i) & 0x7FF, ext, rtr,
+                         (x & 0x400) != 0, rtr ? QByteArray() : data, len));
+    }
+    return out;
+}
+
+bool TstLogWriter::write(LogWriter::Format format, const QString &path, const QList<LogFrame> &frames,
+                         QString *error)
+{
+    std::unique_ptr<LogWriter> w = LogWriter::create(format);
+    const qint64 start = frames.isEmpty() ? 1765800000000000 : frames.first().timeUs - 5000;
+    if (!w->open(path, start, 2)) {
+        if (error) *error = w->errorString();
+        return false;
+    }
+    bool ok = w->write(frames.constData(), int(frames.size()));
+    ok = w->close() && ok;
+    if (error) *error = w->errorString();
+    return ok;
+}
+
+outside::Result TstLogWriter::read(LogWriter::Format format, const QString &path)
+{
+    return format == LogWriter::Pcapng ? outside::tshark(path) : outside::pythonCan(path);
+}
+
+void TstLogWriter::compare(const QList<outside::Frame> &got, const QList<LogFrame> &want, int count,
+                           qint64 timeOriginUs)
+{
+    QCOMPARE(got.size(), count);
+    for (int i = 0; i < count; ++i) {
+        const outside::Frame &g = got[i];
+        const LogFrame &w = want[i];
+        const QByteArray what = "frame " + QByteArray::number(i);
+        QVERIFY2(g.id == w.id, what + " id " + QByteArray::number(g.id, 16));
+        QVERIFY2(g.extended == w.extended, what + " extended");
+        QVERIFY2(g.remote == w.remote, what + " remote");
+        QVERIFY2(g.len == w.len, what + " length " + QByteArray::number(g.len));
+        QVERIFY2(g.tx == w.tx, what + " direction");
+        QVERIFY2(g.channel == w.channel, what + " channel " + QByteArray::number(g.channel));
+        if (!w.remote) {
+            QVERIFY2(g.data == QByteArray(reinterpret_cast<const char *>(w.data), w.len),
+                     what + " data " + g.data.toHex());
+        }
+        // Every format here keeps microseconds; a double holds them to a fraction of one.
+        const double expected = double(w.timeUs - timeOriginUs) / 1e6;
+        QVERIFY2(qAbs(g.time - expected) < 1.5e-6, what + " time " + QByteArray::number(g.time, 'f', 7) +
+                                                       " want " + QByteArray::number(expected, 'f', 7));
+    }
+}
+
+void TstLogWriter::readersSeeEveryFrame_data()
+{
+    QTest::addColumn<LogWriter::Format>("format");
+    QTest::newRow("candump / python-can") << LogWriter::Candump;
+    QTest::newRow("asc / python-can") << LogWriter::Asc;
+    QTest::newRow("blf / python-can") << LogWriter::Blf;
+    QTest::newRow("pcapng / tshark") << LogWriter::Pcapng;
+}
+
+void TstLogWriter::readersSeeEveryFrame()
+{
+    QFETCH(LogWriter::Format, format);
+    const QString path = m_dir.filePath("sample." + LogWriter::suffix(format));
+    const QList<LogFrame> frames = sampleFrames();
+    QString error;
+    QVERIFY2(write(format, path, frames, &error), qPrintable(error));
+    const outside::Result r = read(format, path);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    compare(r.frames, frames, int(frames.size()));
+}
+
+void TstLogWriter::log2ascReadsTheCandumpLog()
+{
+    const QString path = m_dir.filePath("for-log2asc.log");
+    const QList<LogFrame> frames = sampleFrames() + generated(2000, sampleFrames().last().timeUs);
+    QVERIFY(write(LogWriter::Candump, path, frames));
+    const outside::Result r = outside::log2asc(path, {"can0", "can1"});
+    QVERIFY2(r.ok, qPrintable(r.error));
+    compare(r.frames, frames, int(frames.size()), frames.first().timeUs);
+}
+
+void TstLogWriter::manyBlocks_data()
+{
+    readersSeeEveryFrame_data();
+}
+
+// Enough frames for many blocks (BLF containers), so that block edges are crossed.
+void TstLogWriter::manyBlocks()
+{
+    QFETCH(LogWriter::Format, format);
+    const QString path = m_dir.filePath("many." + LogWriter::suffix(format));
+    const QList<LogFrame> frames = generated(20000, 1765800000000000);
+    QVERIFY(write(format, path, frames));
+    const outside::Result r = read(format, path);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    compare(r.frames, frames, int(frames.size()));
+}
+
+void TstLogWriter::failedWriteLeavesAReadableFile_data()
+{
+    readersSeeEveryFrame_data();
+}
+
+// A file-size limit makes writes fail partway through a block, as a full disk does.
+void TstLogWriter::failedWriteLeavesAReadableFile()
+{
+    QFETCH(LogWriter::Format, format);
+    const QString path = m_dir.filePath("cut." + LogWriter::suffix(format));
+    const QList<LogFrame> frames = generated(60000, 1765800000000000);
+    const qint64 limit = 700001; // not on any block edge
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = rlim_t(limit);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+
+    std::unique_ptr<LogWriter> w = LogWriter::create(format);
+    bool opened = w->open(path, frames.first().timeUs, 2);
+    bool wrote = opened;
+    for (int i = 0; wrote && i < frames.size(); i += 100)
+        wrote = w->write(frames.constData() + i, 100);
+    const bool closed = w->close();
+
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    QVERIFY(opened);
+    QVERIFY(!wrote);
+    QVERIFY(!closed);
+    QVERIFY(!w->errorString().isEmpty());
+    QVERIFY(w->framesWritten() > 1000);
+    QVERIFY(w->bytesWritten() <= limit);
+    QCOMPARE(QFileInfo(path).size(), w->bytesWritten());
+
+    const outside::Result r = read(format, path);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    compare(r.frames, frames, int(w->framesWritten()));
+}
+
+void TstLogWriter::fullDiskIsReported()
+{
+    std::unique_ptr<LogWriter> w = LogWriter::create(LogWriter::Candump);
+    QVERIFY(w->open("/dev/full", 0, 1));
+    const QList<LogFrame> frames = sampleFrames();
+    w->write(frames.constData(), int(frames.size()));
+    QVERIFY(!w->close());
+    QVERIFY2(w->errorString().contains("space", Qt::CaseInsensitive), qPrintable(w->errorString()));
+    QCOMPARE(w->framesWritten(), 0);
+    QVERIFY(!w->write(frames.constData(), 1));
+}
+
+void TstLogWriter::emptyCaptureIsAValidFile_data()
+{
+    readersSeeEveryFrame_data();
+}
+
+void TstLogWriter::emptyCaptureIsAValidFile()
+{
+    QFETCH(LogWriter::Format, format);
+    const QString path = m_dir.filePath("empty." + LogWriter::suffix(format));
+    QVERIFY(write(format, path, {}));
+    const outside::Result r = read(format, path);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.frames.size(), 0);
+}
+
+void TstLogWriter::formatsByNameAndSuffix()
+{
+    LogWriter::Format f;
+    QVERIFY(LogWriter::formatFromPath("/x/a.LOG", &f));
+    QCOMPARE(f, LogWriter::Candump);
+    QVERIFY(LogWriter::formatFromPath("b.blf", &f));
+    QCOMPARE(f, LogWriter::Blf);
+    QVERIFY(LogWriter::formatFromPath("c.pcapng", &f));
+    QCOMPARE(f, LogWriter::Pcapng);
+    QVERIFY(!LogWriter::formatFromPath("d.txt", &f));
+    QVERIFY(!LogWriter::formatFromPath("noext", &f));
+    QVERIFY(LogWriter::formatFromName("ASC", &f));
+    QCOMPARE(f, LogWriter::Asc);
+    QVERIFY(!LogWriter::formatFromName("trc", &f));
+}
+
+// Received frames keep the adapter's intervals from the first one's PC time, across the
+// wrap of the 32-bit stamps; sent frames take their PC time; a clock jump re-anchors.
+void TstLogWriter::timeBase()
+{
+    LogTimeBase b;
+    const qint64 pc = 1765800000000000;
+    QCOMPARE(b.frameTime(1000, false, pc), pc);
+    QCOMPARE(b.frameTime(1001, false, pc + 5000), pc + 100); // the adapter's interval
+    QCOMPARE(b.frameTime(0, true, pc + 777), pc + 777);      // sent: PC time
+    QCOMPARE(b.frameTime(11001, false, pc + 1000300), pc + 1000100);
+
+    LogTimeBase w;
+    QCOMPARE(w.frameTime(0xFFFFFFF0u, false, pc), pc);
+    QCOMPARE(w.frameTime(0x00000010u, false, pc + 3300), pc + 0x20 * 100); // wrapped
+
+    LogTimeBase j;
+    QCOMPARE(j.frameTime(500000, false, pc), pc);
+    // The channel was restarted: its clock starts again from 0, 3 s later.
+    QCOMPARE(j.frameTime(10, false, pc + 3000000), pc + 3000000);
+    QCOMPARE(j.frameTime(20, false, pc + 3000500), pc + 3001000);
+}
+
+QTEST_GUILESS_MAIN(TstLogWriter)
+#include "tst_logwriter.moc"

@@ -1,0 +1,259 @@
+#include "outsidereaders.h"
+
+#include <hostlinksim/simulator.h>
+#include <memory>
+#include <QtTest>
+#include <sys/resource.h>
+
+// trellmon-dump as a user runs it: options, errors and exit status, recording the emulator
+// through BusGate and hostlink, files read back by python-can, log2asc and tshark.
+class TstTrellmonDump : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void helpShowsOptionsAndExamples();
+    void badOptions_data();
+    void badOptions();
+    void missingDeviceFails();
+    void recordsAFixedCountWithEverySequenceNumber_data();
+    void recordsAFixedCountWithEverySequenceNumber();
+    void terminateStopsAndSummarises();
+    void failingWriteStopsWithAReadableFile();
+    void unpluggedAdapterEndsTheRun();
+
+private:
+    struct Run
+    {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    Run dump(const QStringList &args, int timeoutMs = 60000, std::function<void()> childSetup = {});
+    void plugPaced();
+    static void checkSequences(const QList<outside::Frame> &frames, int channels);
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<hostlinksim::Simulator> m_sim;
+    QTemporaryDir m_files;
+};
+
+void TstTrellmonDump::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    qputenv("HOSTLINK_DEVICE_ROOT", m_root->path().toLocal8Bit());
+    m_sim = std::make_unique<hostlinksim::Simulator>(m_root->path().toStdString());
+}
+
+void TstTrellmonDump::cleanup()
+{
+    m_sim.reset();
+    m_root.reset();
+}
+
+// Two channels on buses of their own, each at full load at 1 Mbit/s once started, each
+// frame carrying its bus's sequence number.
+void TstTrellmonDump::plugPaced()
+{
+    hostlinksim::AdapterConfig config;
+    config.sharedBus = false;
+    m_sim->plug(config).setProfile(hostlinksim::Profile::Paced, 100.0);
+}
+
+TstTrellmonDump::Run TstTrellmonDump::dump(const QStringList &args, int timeoutMs,
+                                           std::function<void()> childSetup)
+{
+    Run r;
+    QProcess p;
+    if (childSetup) p.setChildProcessModifier(childSetup);
+    p.start(QStringLiteral(TRELLMON_DUMP), args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+void TstTrellmonDump::helpShowsOptionsAndExamples()
+{
+    const Run r = dump({"--help"});
+    QCOMPARE(r.exitCode, 0);
+    for (const char *text : {"--type", "--index", "--channels", "--bitrate", "--format", "--duration",
+                             "--count", "Examples:", "trellmon-dump -b 1M"})
+        QVERIFY2(r.out.contains(QLatin1String(text)), text);
+}
+
+void TstTrellmonDump::badOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no file") << QStringList{} << "no file given";
+    QTest::newRow("two files") << QStringList{"a.log", "b.log"} << "one file only";
+    QTest::newRow("unknown option") << QStringList{"--colour", "a.log"} << "colour";
+    QTest::newRow("unknown suffix") << QStringList{"a.txt"} << "cannot tell the format";
+    QTest::newRow("unknown format") << QStringList{"-f", "trc", "a.log"} << "unknown format 'trc'";
+    QTest::newRow("bit rate") << QStringList{"-b", "300k", "a.log"} << "invalid bit rate '300k'";
+    QTest::newRow("registers") << QStringList{"-b", "1:2:3", "a.log"} << "invalid bit rate";
+    QTest::newRow("channel") << QStringList{"-t", "3", "-c", "1", "a.log"} << "invalid channel '1'";
+    QTest::newRow("count") << QStringList{"-n", "0", "a.log"} << "invalid frame count '0'";
+    QTest::newRow("duration") << QStringList{"-d", "soon", "a.log"} << "invalid duration 'soon'";
+    QTest::newRow("type") << QStringList{"-t", "x", "a.log"} << "invalid device type 'x'";
+}
+
+void TstTrellmonDump::badOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const Run r = dump(args);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(r.err.contains("--help"));
+}
+
+void TstTrellmonDump::missingDeviceFails()
+{
+    const QString path = m_files.filePath("none.log");
+    const Run r = dump({"-n", "10", path});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("cannot open device type 4 index 0"), qPrintable(r.err));
+}
+
+void TstTrellmonDump::checkSequences(const QList<outside::Frame> &frames, int channels)
+{
+    QVector<qint64> next(channels, -1);
+    QVector<int> seen(channels, 0);
+    for (const outside::Frame &f : frames) {
+        QVERIFY(f.channel >= 0 && f.channel < channels);
+        QCOMPARE(f.len, 8);
+        QVERIFY(!f.tx);
+        const qint64 seq = quint8(f.data[0]) | quint8(f.data[1]) << 8 | quint8(f.data[2]) << 16 |
+                           qint64(quint8(f.data[3])) << 24;
+        if (next[f.channel] >= 0) QCOMPARE(seq, next[f.channel]);
+        next[f.channel] = seq + 1;
+        ++seen[f.channel];
+    }
+    for (int ch = 0; ch < channels; ++ch)
+        QVERIFY2(seen[ch] > 0, "a channel recorded nothing");
+}
+
+void TstTrellmonDump::recordsAFixedCountWithEverySequenceNumber_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("candump") << "seq.log";
+    QTest::newRow("asc") << "seq.asc";
+    QTest::newRow("blf") << "seq.blf";
+    QTest::newRow("pcapng") << "seq.pcapng";
+}
+
+void TstTrellmonDump::recordsAFixedCountWithEverySequenceNumber()
+{
+    QFETCH(QString, name);
+    plugPaced();
+    const QString path = m_files.filePath(name);
+    const int count = 6000;
+    const Run r = dump({"-b", "1M", "-n", QString::number(count), path});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("Frames written: %1").arg(count)), qPrintable(r.out));
+    QVERIFY(r.out.contains("channel 0: "));
+    QVERIFY(r.out.contains("channel 1: "));
+    QVERIFY(r.out.contains("Frames dropped: 0"));
+
+    const outside::Result read = name.endsWith(".pcapng") ? outside::tshark(path) : outside::pythonCan(path);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(read.frames.size(), count);
+    checkSequences(read.frames, 2);
+    // The summary's per-channel counts are the file's.
+    for (int ch = 0; ch < 2; ++ch) {
+        int inFile = 0;
+        for (const outside::Frame &f : read.frames)
+            inFile += f.channel == ch;
+        QVERIFY2(r.out.contains(QStringLiteral("channel %1: %2 written of %2 read").arg(ch).arg(inFile)),
+                 qPrintable(r.out));
+    }
+    if (name.endsWith(".log")) {
+        const outside::Result other = outside::log2asc(path, {"can0", "can1"});
+        QVERIFY2(other.ok, qPrintable(other.error));
+        QCOMPARE(other.frames.size(), count);
+        checkSequences(other.frames, 2);
+    }
+    // Times are absolute and close to now.
+    const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    QVERIFY(qAbs(read.frames.last().time - now) < 60);
+}
+
+void TstTrellmonDump::terminateStopsAndSummarises()
+{
+    plugPaced();
+    const QString path = m_files.filePath("term.blf");
+    QProcess p;
+    p.start(QStringLiteral(TRELLMON_DUMP), {"-b", "1M", "-c", "0", path});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 4096, 20000);
+    p.terminate(); // SIGTERM
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const QRegularExpression written(QStringLiteral("Frames written: (\\d+)"));
+    const QRegularExpressionMatch m = written.match(out);
+    QVERIFY2(m.hasMatch(), qPrintable(out));
+    QVERIFY(out.contains("Frames dropped: 0"));
+    const outside::Result read = outside::pythonCan(path);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(read.frames.size(), m.captured(1).toInt());
+    checkSequences(read.frames, 1);
+}
+
+// A file-size limit on the process: writes fail partway, as on a full disk.
+void TstTrellmonDump::failingWriteStopsWithAReadableFile()
+{
+    plugPaced();
+    const QString path = m_files.filePath("full.log");
+    const Run r = dump({"-b", "1M", "-q", path}, 60000, [] {
+        struct rlimit l;
+        getrlimit(RLIMIT_FSIZE, &l);
+        l.rlim_cur = 300001;
+        setrlimit(RLIMIT_FSIZE, &l);
+    });
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("writing " + path + " failed: "), qPrintable(r.err));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Frames written: (\\d+)")).match(r.out);
+    QVERIFY2(m.hasMatch(), qPrintable(r.out));
+    QVERIFY(m.captured(1).toInt() > 1000);
+    QVERIFY(QFileInfo(path).size() <= 300001);
+    const outside::Result read = outside::pythonCan(path);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(read.frames.size(), m.captured(1).toInt());
+    checkSequences(read.frames, 2);
+}
+
+// The adapter goes away mid-run: a clear message, a non-zero exit, a readable file.
+void TstTrellmonDump::unpluggedAdapterEndsTheRun()
+{
+    plugPaced();
+    const QString path = m_files.filePath("unplug.log");
+    QProcess p;
+    p.start(QStringLiteral(TRELLMON_DUMP), {"-b", "1M", "-q", path});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 4096, 20000);
+    m_sim->unplug("adapter0");
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    QVERIFY2(err.contains("the device stopped answering"), qPrintable(err));
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Frames written: (\\d+)"))
+                                          .match(QString::fromLocal8Bit(p.readAllStandardOutput()));
+    QVERIFY(m.hasMatch());
+    const outside::Result read = outside::pythonCan(path);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(read.frames.size(), m.captured(1).toInt());
+}
+
+QTEST_GUILESS_MAIN(TstTrellmonDump)
+#include "tst_trellmondump.moc"
