@@ -28,9 +28,9 @@ void CanReadThread::run()
         dev.lock();
         long n = static_cast<int32_t>(dev.getReceiveNum(m_channel));
         if (n <= 0) {
-            VCI_ERR_INFO err; // read only to clear the device's pending error
-            dev.readErrInfo(m_channel, &err);
+            const bool gone = adapterGone(dev);
             dev.unlock();
+            if (gone) break;
             // Nothing waiting: frames stay queued in the driver while this thread sleeps,
             // so a short pause costs no frame and saves a core per idle channel. A wake-up
             // costs tens of microseconds, so a quiet channel wakes less often.
@@ -38,11 +38,13 @@ void CanReadThread::run()
             continue;
         }
         idleCycles = 0;
-        while (n > 0) {
+        bool gone = false;
+        // A stop ends the cycle at the next batch: with a deep backlog in the driver, draining
+        // all that was counted would hold the device for seconds, and a close drops it anyway.
+        while (n > 0 && m_bRunning) {
             const long got = static_cast<int32_t>(dev.Receive(m_channel, frames, 100, 50));
             if (got <= 0) {
-                VCI_ERR_INFO err;
-                dev.readErrInfo(m_channel, &err);
+                gone = adapterGone(dev);
                 break;
             }
             const int stored = buffer.addFrame(frames, static_cast<int>(got), false);
@@ -51,5 +53,16 @@ void CanReadThread::run()
             n -= got;
         }
         dev.unlock();
+        if (gone) break;
     }
+}
+
+bool CanReadThread::adapterGone(DevCan &dev)
+{
+    // Reading also clears the device's pending error, which is all it is for otherwise.
+    VCI_ERR_INFO err{};
+    dev.readErrInfo(m_channel, &err);
+    if (!(err.ErrCode & VCI_ERR_DEVICE_GONE)) return false;
+    emit deviceGoneSignal();
+    return true;
 }

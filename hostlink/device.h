@@ -89,11 +89,14 @@ private:
     // Stops both threads and releases the pipes (threads woken, joined within their limits).
     void stopThreads();
     void setError(uint32_t ch, uint32_t code);
+    // An empty queue of an adapter that went away: every poll says so, not only the first.
+    uint32_t reportIfGone(uint32_t ch);
 
     const int index_;
     std::atomic<bool> open_{false};       // between a successful open and the close
     std::atomic<bool> running_{false};    // open and the adapter still there
     std::atomic<bool> threadsRun_{false}; // the two threads loop while set
+    std::atomic<bool> gone_{false};       // the adapter went away while open
     os::IndexLock indexLock_ = os::kNoLock;
 
     std::mutex commandLock_;

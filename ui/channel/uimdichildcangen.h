@@ -4,6 +4,7 @@
 #include "uimdichild.h"
 
 class CanReadThread;
+class QLabel;
 class QSplitter;
 class QVBoxLayout;
 class UiCanObjListWidget;
@@ -29,6 +30,10 @@ public:
     UiMdiChildTools *tools() const { return m_tools; }
     QSplitter *splitter() const { return m_splitter; }
     UiTabSend *sendTab() const { return m_sendTab; }
+    QLabel *deviceGoneNote() const { return m_deviceGoneNote; }
+
+    // What the user is told when the adapter goes away.
+    static QString deviceGoneText();
 
 signals:
     void recvNumSignal(ulong n);
@@ -36,6 +41,8 @@ signals:
     void usedTimeSignal(double t);
     void clearSignal();
     void closeSignal(int channel);
+    // Sent once, when this channel's receive path finds the adapter gone.
+    void deviceGoneSignal();
     void idFormatChangedSignal();
     void digitalTypeChangedSignal();
     void manualScrollSignal();
@@ -59,6 +66,8 @@ public slots:
     void incUsedTime(double t);
     void onSendError();
     void onMaxIdErrorSignal();
+    // The adapter went away: the channel is shown as stopped, with a note saying why.
+    void onDeviceGone();
     void clsNum();
     void setRefreshCycle(int nRefreshCycle);
 
@@ -78,6 +87,7 @@ private:
     QVBoxLayout *m_layout = nullptr;
     QSplitter *m_splitter = nullptr;
     UiTabSend *m_sendTab = nullptr;
+    QLabel *m_deviceGoneNote = nullptr;
     CanReadThread *m_readThread = nullptr;
     ulong m_recvNum = 0;
     ulong m_sendNum = 0;
