@@ -50,7 +50,7 @@ void UiSaveProgressDlg::saveChannel(QWidget *window, int channel)
 {
     const QString fileName = UiFileDialog::getSaveFileName(
         window, QCoreApplication::translate("UiMdiChildCanGen", "Save"), QString(),
-        QCoreApplication::translate("UiMdiChildCanGen", "CSV File(*.CSV)"));
+        QCoreApplication::translate("UiMdiChildCanGen", "CSV File(*.CSV)"), QStringLiteral("csv"));
     if (fileName.isEmpty()) return;
 
     {
