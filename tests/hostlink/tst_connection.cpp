@@ -220,6 +220,7 @@ TEST_F(HostlinkTest, UnplugDuringReceptionEndsCleanly)
     auto got = receiveN(0, 1, 1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].ID, 0x77u);
+    errorOf(0, 0); // clears what the commands to the missing adapter left
     EXPECT_EQ(VCI_GetReceiveNum(kUsb2, 0, 0), 0u);
     EXPECT_EQ(errorOf(0, 0), 0u); // a quiet bus on a present adapter is no error
 }

@@ -7,6 +7,7 @@
 #include "ulnamemapping.h"
 
 #include <QHeaderView>
+#include <QSignalBlocker>
 #include <QToolTip>
 
 UiNameSetting::UiNameSetting(QWidget *parent) : QDialog(parent), ui(new Ui::UiNameSetting)
@@ -111,6 +112,8 @@ void UiNameSetting::accept()
 
 void UiNameSetting::markIdCell(QTableWidgetItem *item, bool refused)
 {
+    // Marking is no edit: it must not clear itself.
+    const QSignalBlocker quiet(ui->tableWidget);
     item->setData(Qt::BackgroundRole, refused ? QVariant(QColor(0xff, 0xd0, 0xd0)) : QVariant());
     item->setToolTip(refused ? FieldCheck::hexTakes(UcNameSettingDelegate::kIdWidth, UcNameSettingDelegate::kMaxId)
                              : QString());
