@@ -105,7 +105,7 @@ class TestTrellmon : public QObject
     Simulator *sim = nullptr;
     Trellmon *window = nullptr;
     // Frames left in the module: far more than a receive cycle takes while a close waits.
-    static constexpr ulong kBacklog = 1500000;
+    static constexpr ulong kBacklog = 3000000;
 
     QAction *action(const char *name) { return window->findChild<QAction *>(QLatin1String(name)); }
     QString status(const char *name) { return window->findChild<QLabel *>(QLatin1String(name))->text(); }
@@ -470,6 +470,8 @@ private slots:
             child(0)->tools()->findChild<QAction *>(QStringLiteral("actStop"))->trigger();
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         if (!close) {
+            // The cycle ended at the next batch: most of the backlog was left unread.
+            QVERIFY2(dev.getReceiveNum(0) > backlog / 2, qPrintable(QString::number(dev.getReceiveNum(0))));
             QVERIFY(child(0)->tools()->findChild<QAction *>(QStringLiteral("actStart"))->isEnabled());
             action("actClose")->trigger();
         }
