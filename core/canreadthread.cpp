@@ -26,6 +26,11 @@ void CanReadThread::run()
             QCoreApplication::processEvents();
 
         dev.lock();
+        // A stop that came while this thread waited for the device: nothing more to read.
+        if (!m_bRunning) {
+            dev.unlock();
+            break;
+        }
         long n = static_cast<int32_t>(dev.getReceiveNum(m_channel));
         if (n <= 0) {
             const bool gone = adapterGone(dev);
@@ -39,9 +44,11 @@ void CanReadThread::run()
         }
         idleCycles = 0;
         bool gone = false;
-        // A stop ends the cycle at the next batch: with a deep backlog in the driver, draining
-        // all that was counted would hold the device for seconds, and a close drops it anyway.
-        while (n > 0 && m_bRunning) {
+        // A stop ends the cycle at the next batch, and a cycle reads a bounded number of batches
+        // before it lets the device go: with a deep backlog in the driver, draining all that was
+        // counted would hold the device, and so every other channel's stop and the close, for
+        // seconds. What is left is read by the next cycle (or dropped by a close).
+        for (int batch = 0; n > 0 && m_bRunning && batch < kBatchesPerCycle; ++batch) {
             const long got = static_cast<int32_t>(dev.Receive(m_channel, frames, 100, 50));
             if (got <= 0) {
                 gone = adapterGone(dev);

@@ -20,6 +20,8 @@ public:
     static constexpr int kIdleWaitUs = 1000;
     static constexpr int kQuietWaitUs = 4000;
     static constexpr int kQuietAfterCycles = 16;
+    // Batches of 100 frames one cycle reads at most while it holds the device.
+    static constexpr int kBatchesPerCycle = 10;
 
 signals:
     void recvSignal(ulong stored);
