@@ -55,7 +55,7 @@ bool save(QWidget *widget, const QString &folder, const QString &name)
     // Few colours in a window: a palette keeps the files small and the text sharp.
     const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
     const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
-    if (!image.save(path, "PNG", 100)) {
+    if (!image.save(path, "PNG", 0)) { // quality 0: the strongest compression
         std::fprintf(stderr, "trellmon-shots: cannot write %s\n", qPrintable(path));
         return false;
     }
