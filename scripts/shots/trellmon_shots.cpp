@@ -3,6 +3,7 @@
 // (open the device, tile the channels, watch, send tab, bus status) in each language and saves
 // each view as a PNG. Run by scripts/screenshots under Xvfb.
 //   trellmon-shots OUTPUT_FOLDER
+#include <cstdio>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -13,7 +14,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
-#include <cstdio>
 
 #include "busstatus/uibusstatus.h"
 #include "channel/uimdichildcangen.h"
@@ -45,7 +45,9 @@ void acceptNextDialog()
         if (!dialog) return;
         timer->stop();
         timer->deleteLater();
-        dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
+        dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
+            ->button(QDialogButtonBox::Ok)
+            ->click();
     });
     timer->start(20);
 }
@@ -53,7 +55,8 @@ void acceptNextDialog()
 bool save(QWidget *widget, const QString &folder, const QString &name)
 {
     // Few colours in a window: a palette keeps the files small and the text sharp.
-    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    const QImage image =
+        widget->grab().toImage().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
     const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
     if (!image.save(path, "PNG", 0)) { // quality 0: the strongest compression
         std::fprintf(stderr, "trellmon-shots: cannot write %s\n", qPrintable(path));
@@ -86,7 +89,8 @@ int main(int argc, char *argv[])
     const QString folder = QString::fromLocal8Bit(argv[1]);
     // The tasks added for the send tab are not kept.
     UiMessageBox::setResponder([](QWidget *, QMessageBox::Icon icon, const QString &, const QString &text) {
-        if (icon != QMessageBox::Question) std::fprintf(stderr, "trellmon-shots: message: %s\n", qPrintable(text));
+        if (icon != QMessageBox::Question)
+            std::fprintf(stderr, "trellmon-shots: message: %s\n", qPrintable(text));
         return int(QMessageBox::Discard);
     });
 

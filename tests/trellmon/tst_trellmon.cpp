@@ -55,8 +55,8 @@ public:
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(HOSTLINK_SIM_PROGRAM),
-                        {QStringLiteral("--root"), root, QStringLiteral("--type"), QStringLiteral("HOSTLINK-2I"),
-                         QStringLiteral("--profile"), QStringLiteral("demo")});
+                        {QStringLiteral("--root"), root, QStringLiteral("--type"),
+                         QStringLiteral("HOSTLINK-2I"), QStringLiteral("--profile"), QStringLiteral("demo")});
     }
     ~EmulatorProcess()
     {
@@ -408,7 +408,8 @@ private slots:
             // The language switch keeps the note, in the new language.
             action("actLanguage_en")->trigger();
             QTRY_VERIFY(status("statusBarDeviceNote").startsWith(QStringLiteral("The adapter is no longer")));
-            QVERIFY(child(1)->deviceGoneNote()->text().startsWith(QStringLiteral("The adapter is no longer")));
+            QVERIFY(
+                child(1)->deviceGoneNote()->text().startsWith(QStringLiteral("The adapter is no longer")));
             action("actLanguage_zh")->trigger();
             QTRY_COMPARE(status("statusBarDeviceNote"), note);
 
@@ -513,13 +514,14 @@ private slots:
         QVERIFY(open(QStringLiteral("HOSTLINK-2I")));
         QTemporaryDir dir;
         QList<QPair<QString, QString>> asked;
-        UiMessageBox::setResponder([&](QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text) {
-            if (icon == QMessageBox::Question) asked.append({title, text});
-            return answer;
-        });
+        UiMessageBox::setResponder(
+            [&](QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text) {
+                if (icon == QMessageBox::Question) asked.append({title, text});
+                return answer;
+            });
         QString typed = fileName.isEmpty() ? QString() : dir.filePath(fileName);
-        UiFileDialog::setResponder(
-            [&](UiFileDialog::Kind, QWidget *, const QString &, const QString &, const QString &) { return typed; });
+        UiFileDialog::setResponder([&](UiFileDialog::Kind, QWidget *, const QString &, const QString &,
+                                       const QString &) { return typed; });
         auto reset = qScopeGuard([] {
             UiMessageBox::setResponder(nullptr);
             UiFileDialog::setResponder(nullptr);

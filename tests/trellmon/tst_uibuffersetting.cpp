@@ -111,12 +111,30 @@ void TestUiBufferSetting::refusesWhatTheFieldDoesNotTake_data()
     QTest::addColumn<QString>("kept");
     QTest::addColumn<QString>("more");
     QTest::addColumn<int>("stored");
-    QTest::newRow("size 0") << "m_ctrlBufferSize" << "0" << "" << "8000" << 8000;
-    QTest::newRow("size 0, left as it is") << "m_ctrlBufferSize" << "0" << "" << "" << UlBuffer::kDefaultMaxCount;
-    QTest::newRow("size above the maximum") << "m_ctrlBufferSize" << "20000000" << "2000000" << "" << 2000000;
-    QTest::newRow("size not a number") << "m_ctrlBufferSize" << "5x" << "5" << "0" << 50;
-    QTest::newRow("cycle 0") << "m_ctrlRefreshCycle" << "0" << "" << "20" << 20;
-    QTest::newRow("cycle above the maximum") << "m_ctrlRefreshCycle" << "100001" << "10000" << "" << 10000;
+    QTest::newRow("size 0") << "m_ctrlBufferSize"
+                            << "0"
+                            << ""
+                            << "8000" << 8000;
+    QTest::newRow("size 0, left as it is") << "m_ctrlBufferSize"
+                                           << "0"
+                                           << ""
+                                           << "" << UlBuffer::kDefaultMaxCount;
+    QTest::newRow("size above the maximum") << "m_ctrlBufferSize"
+                                            << "20000000"
+                                            << "2000000"
+                                            << "" << 2000000;
+    QTest::newRow("size not a number") << "m_ctrlBufferSize"
+                                       << "5x"
+                                       << "5"
+                                       << "0" << 50;
+    QTest::newRow("cycle 0") << "m_ctrlRefreshCycle"
+                             << "0"
+                             << ""
+                             << "20" << 20;
+    QTest::newRow("cycle above the maximum") << "m_ctrlRefreshCycle"
+                                             << "100001"
+                                             << "10000"
+                                             << "" << 10000;
 }
 
 void TestUiBufferSetting::refusesWhatTheFieldDoesNotTake()
@@ -139,7 +157,7 @@ void TestUiBufferSetting::refusesWhatTheFieldDoesNotTake()
     QCOMPARE(edit->text(), kept);
     QVERIFY(FieldCheck::isMarked(box));
     const QString range = field.endsWith(QLatin1String("Size")) ? QStringLiteral("1 to 10000000")
-                                                               : QStringLiteral("1 to 100000");
+                                                                : QStringLiteral("1 to 100000");
     QVERIFY2(box->toolTip().contains(range), qPrintable(box->toolTip()));
     if (!more.isEmpty()) {
         QTest::keyClicks(edit, more);

@@ -285,7 +285,8 @@ private slots:
         for (int i = 0; i < controls.size(); ++i) {
             QWidget *a = controls[i];
             const QString name = a->objectName();
-            QVERIFY2(a->width() >= a->minimumSizeHint().width() && a->height() >= a->minimumSizeHint().height(),
+            QVERIFY2(a->width() >= a->minimumSizeHint().width() &&
+                         a->height() >= a->minimumSizeHint().height(),
                      qPrintable(name));
             QVERIFY2(page->rect().contains(rectOf(a)), qPrintable(name));
             for (int j = i + 1; j < controls.size(); ++j)

@@ -78,20 +78,21 @@ void TestUiNameSetting::okStoresRows_data()
 
     QTest::newRow("hex identifier") << QStringList{"1a2"} << QStringList{"Engine"}
                                     << NameList{{0x1A2, "Engine"}} << -1;
-    QTest::newRow("upper case") << QStringList{"7FF"} << QStringList{"Last"} << NameList{{0x7FF, "Last"}} << -1;
+    QTest::newRow("upper case") << QStringList{"7FF"} << QStringList{"Last"} << NameList{{0x7FF, "Last"}}
+                                << -1;
     QTest::newRow("extended") << QStringList{"18da00f1"} << QStringList{"Diag"}
                               << NameList{{0x18DA00F1, "Diag"}} << -1;
     QTest::newRow("later row wins") << QStringList{"100", "100"} << QStringList{"First", "Second"}
                                     << NameList{{0x100, "Second"}} << -1;
-    QTest::newRow("wholly empty row is dropped") << QStringList{"10", ""} << QStringList{"Ten", ""}
-                                                 << NameList{{0x10, "Ten"}} << -1;
+    QTest::newRow("wholly empty row is dropped")
+        << QStringList{"10", ""} << QStringList{"Ten", ""} << NameList{{0x10, "Ten"}} << -1;
     // A name that would land on identifier 0 is refused; the mapping keeps what it had.
     QTest::newRow("not a number") << QStringList{"10", "xyz"} << QStringList{"Ten", "Odd"}
                                   << NameList{{0x555, "Gone"}} << 1;
-    QTest::newRow("name without identifier") << QStringList{""} << QStringList{"Nameless"}
-                                             << NameList{{0x555, "Gone"}} << 0;
-    QTest::newRow("above the largest identifier") << QStringList{"20000000"} << QStringList{"Big"}
-                                                  << NameList{{0x555, "Gone"}} << 0;
+    QTest::newRow("name without identifier")
+        << QStringList{""} << QStringList{"Nameless"} << NameList{{0x555, "Gone"}} << 0;
+    QTest::newRow("above the largest identifier")
+        << QStringList{"20000000"} << QStringList{"Big"} << NameList{{0x555, "Gone"}} << 0;
 }
 
 void TestUiNameSetting::okStoresRows()
@@ -200,11 +201,16 @@ void TestUiNameSetting::identifierEditorTakesHexDigitsOnly_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("hex digits") << "18daF1" << "18daF1";
-    QTest::newRow("other characters refused") << "1g2-3 x" << "123";
-    QTest::newRow("no prefix") << "0x" << "0";
-    QTest::newRow("at most the largest extended identifier") << "20000000" << "2000000";
-    QTest::newRow("at most 8 digits") << "1234567890" << "12345678";
+    QTest::newRow("hex digits") << "18daF1"
+                                << "18daF1";
+    QTest::newRow("other characters refused") << "1g2-3 x"
+                                              << "123";
+    QTest::newRow("no prefix") << "0x"
+                               << "0";
+    QTest::newRow("at most the largest extended identifier") << "20000000"
+                                                             << "2000000";
+    QTest::newRow("at most 8 digits") << "1234567890"
+                                      << "12345678";
 }
 
 void TestUiNameSetting::identifierEditorTakesHexDigitsOnly()

@@ -155,12 +155,21 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
         QTest::addColumn<QByteArray>("bytes"); // settings bytes B0..B10 afterwards, in hex
-        QTest::newRow("code, other characters") << "m_ctrlAccCode" << "12XY" << "12" << QByteArray("00000012ffffffff08031c");
-        QTest::newRow("code, 8 digits at most") << "m_ctrlAccCode" << "123456789" << "12345678"
-                                                << QByteArray("12345678ffffffff08031c");
-        QTest::newRow("mask, a space") << "m_ctrlMaskCode" << "7ff " << "7ff" << QByteArray("00000000000007ff08031c");
-        QTest::newRow("BTR0, 2 digits at most") << "m_ctrlBTR0" << "1f3" << "1f" << QByteArray("00000000ffffffff001f1c");
-        QTest::newRow("BTR1, a sign") << "m_ctrlBTR1" << "4-" << "4" << QByteArray("00000000ffffffff000304");
+        QTest::newRow("code, other characters") << "m_ctrlAccCode"
+                                                << "12XY"
+                                                << "12" << QByteArray("00000012ffffffff08031c");
+        QTest::newRow("code, 8 digits at most") << "m_ctrlAccCode"
+                                                << "123456789"
+                                                << "12345678" << QByteArray("12345678ffffffff08031c");
+        QTest::newRow("mask, a space") << "m_ctrlMaskCode"
+                                       << "7ff "
+                                       << "7ff" << QByteArray("00000000000007ff08031c");
+        QTest::newRow("BTR0, 2 digits at most") << "m_ctrlBTR0"
+                                                << "1f3"
+                                                << "1f" << QByteArray("00000000ffffffff001f1c");
+        QTest::newRow("BTR1, a sign") << "m_ctrlBTR1"
+                                      << "4-"
+                                      << "4" << QByteArray("00000000ffffffff000304");
     }
 
     void hexFieldsTakeHexDigitsOnly()
@@ -184,7 +193,7 @@ private slots:
         QCOMPARE(edit->text(), kept);
         QVERIFY(FieldCheck::isMarked(edit));
         const QString width = field.startsWith(QLatin1String("m_ctrlBTR")) ? QStringLiteral("at most 2")
-                                                                            : QStringLiteral("at most 8");
+                                                                           : QStringLiteral("at most 8");
         QVERIFY2(edit->toolTip().contains(width), qPrintable(edit->toolTip()));
         QCOMPARE(dialog.pages().first()->settingsBytes().left(11).toHex(), bytes);
 
@@ -202,18 +211,20 @@ private slots:
     void preselectsTheAttachedAdapter_data()
     {
         QTest::addColumn<QStringList>("adapters"); // hardware types at indices 0, 1, ...
-        QTest::addColumn<int>("storedSelect");      // 0: nothing stored
+        QTest::addColumn<int>("storedSelect");     // 0: nothing stored
         QTest::addColumn<int>("storedIndex");
         QTest::addColumn<QString>("model");
         QTest::addColumn<int>("index");
-        QTest::newRow("two-channel adapter, first start") << QStringList{"HOSTLINK-2I"} << 0 << 0 << "HOSTLINK-2I" << 0;
+        QTest::newRow("two-channel adapter, first start")
+            << QStringList{"HOSTLINK-2I"} << 0 << 0 << "HOSTLINK-2I" << 0;
         QTest::newRow("one-channel adapter, a card stored")
             << QStringList{"HOSTLINK-I"} << 6 << 2 << "HOSTLINK-I" << 0;
-        QTest::newRow("type text unknown: by channel count") << QStringList{"OTHER"} << 0 << 0 << "HOSTLINK-2I" << 0;
-        QTest::newRow("stored choice attached stays") << QStringList{"HOSTLINK-I", "HOSTLINK-2I"} << 2 << 1
-                                                      << "HOSTLINK-2I" << 1;
-        QTest::newRow("stored index holds another model") << QStringList{"HOSTLINK-I", "HOSTLINK-2I"} << 2 << 0
-                                                          << "HOSTLINK-I" << 0;
+        QTest::newRow("type text unknown: by channel count")
+            << QStringList{"OTHER"} << 0 << 0 << "HOSTLINK-2I" << 0;
+        QTest::newRow("stored choice attached stays")
+            << QStringList{"HOSTLINK-I", "HOSTLINK-2I"} << 2 << 1 << "HOSTLINK-2I" << 1;
+        QTest::newRow("stored index holds another model")
+            << QStringList{"HOSTLINK-I", "HOSTLINK-2I"} << 2 << 0 << "HOSTLINK-I" << 0;
         QTest::newRow("nothing attached: the stored choice") << QStringList{} << 6 << 3 << "CARDLINK-D4" << 3;
     }
 

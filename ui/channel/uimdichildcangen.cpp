@@ -35,7 +35,8 @@ UiMdiChildCanGen::UiMdiChildCanGen(QWidget *parent, int channel) : UiMdiChild(pa
     m_deviceGoneNote = new QLabel(m_inner);
     m_deviceGoneNote->setObjectName(QStringLiteral("m_lblDeviceGone"));
     m_deviceGoneNote->setWordWrap(true);
-    m_deviceGoneNote->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; padding: 2px; }"));
+    m_deviceGoneNote->setStyleSheet(
+        QStringLiteral("QLabel { color: #a00000; font-weight: bold; padding: 2px; }"));
     m_deviceGoneNote->hide();
     m_layout->addWidget(m_tools);
     m_layout->addWidget(m_deviceGoneNote);

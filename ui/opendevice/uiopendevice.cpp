@@ -1,5 +1,6 @@
 #include "uiopendevice.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -9,7 +10,6 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "devcan.h"
 #include "uidevpagenet.h"

@@ -115,8 +115,9 @@ void UiNameSetting::markIdCell(QTableWidgetItem *item, bool refused)
     // Marking is no edit: it must not clear itself.
     const QSignalBlocker quiet(ui->tableWidget);
     item->setData(Qt::BackgroundRole, refused ? QVariant(QColor(0xff, 0xd0, 0xd0)) : QVariant());
-    item->setToolTip(refused ? FieldCheck::hexTakes(UcNameSettingDelegate::kIdWidth, UcNameSettingDelegate::kMaxId)
-                             : QString());
+    item->setToolTip(
+        refused ? FieldCheck::hexTakes(UcNameSettingDelegate::kIdWidth, UcNameSettingDelegate::kMaxId)
+                : QString());
 }
 
 void UiNameSetting::changeEvent(QEvent *event)
