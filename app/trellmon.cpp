@@ -14,6 +14,8 @@
 #include "common/uimessagebox.h"
 #include "devcan.h"
 #include "opendevice/uiopendevice.h"
+#include "sendtab/uitabsend.h"
+#include "sendtab/uitabsendtaskpage.h"
 #include "settings/uibuffersetting.h"
 #include "settings/uiidformatsetting.h"
 #include "settings/uinamesetting.h"
@@ -306,6 +308,7 @@ void Trellmon::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
         retranslateActions();
+        if (m_deviceGone) m_statusBar->setDeviceNote(UiMdiChildCanGen::deviceGoneText());
     }
     QMainWindow::changeEvent(event);
 }
@@ -393,6 +396,7 @@ void Trellmon::createChannelWindows()
         sub->setWindowIcon(QIcon(QStringLiteral(":/Resources/null.ico")));
         child->show();
         connect(child, &UiMdiChildCanGen::closeSignal, this, &Trellmon::onSubClosed);
+        connect(child, &UiMdiChildCanGen::deviceGoneSignal, this, &Trellmon::onDeviceGone);
         connect(this, &Trellmon::idFormatChanged, child, &UiMdiChildCanGen::idFormatChangedSignal);
         connect(this, &Trellmon::manualScrollSignal, child, &UiMdiChildCanGen::manualScrollSignal);
         connect(this, &Trellmon::autoScrollSignal, child, &UiMdiChildCanGen::autoScrollSignal);
@@ -448,7 +452,34 @@ void Trellmon::onSubWindowActivated(QMdiSubWindow *sub)
     m_curChild = child;
 }
 
+bool Trellmon::confirmDiscardTasks()
+{
+    for (QMdiSubWindow *sub : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        auto *child = qobject_cast<UiMdiChildCanGen *>(sub->widget());
+        UiTabSendTaskPage *page = child ? child->sendTab()->taskPage() : nullptr;
+        if (!page || !page->hasUnsavedTasks()) continue;
+        m_mdiArea->setActiveSubWindow(sub);
+        const int answer = UiMessageBox::askSave(
+            this, tr("Unsaved Tasks"),
+            tr("The task list of channel %1 has changes that were not saved.\nSave them before closing?")
+                .arg(child->channel()),
+            tr("Save"), tr("Discard"), tr("Cancel"));
+        if (answer == QMessageBox::Cancel) return false;
+        if (answer == QMessageBox::Save) {
+            page->saveTasks();
+            if (page->hasUnsavedTasks()) return false; // not saved after all: keep everything
+        }
+    }
+    return true;
+}
+
 void Trellmon::closeDevice()
+{
+    if (!confirmDiscardTasks()) return;
+    releaseDevice();
+}
+
+void Trellmon::releaseDevice()
 {
     // The windows go at once, not later: their clean-up (the channel's device queue and
     // buffer) belongs to this device, not to one opened after it.
@@ -460,7 +491,19 @@ void Trellmon::closeDevice()
     }
     m_curChild = nullptr;
     DevCan::instance().closeDevice();
+    m_deviceGone = false;
+    m_statusBar->setDeviceNote(QString());
     updateActions();
+}
+
+void Trellmon::onDeviceGone()
+{
+    // Every channel of the adapter reports it; the user is told once.
+    if (m_deviceGone) return;
+    m_deviceGone = true;
+    for (QMdiSubWindow *sub : m_mdiArea->subWindowList())
+        if (auto *child = qobject_cast<UiMdiChildCanGen *>(sub->widget())) child->onDeviceGone();
+    m_statusBar->setDeviceNote(UiMdiChildCanGen::deviceGoneText());
 }
 
 void Trellmon::updateActions()
@@ -486,7 +529,11 @@ void Trellmon::onWatch()
 
 void Trellmon::closeEvent(QCloseEvent *event)
 {
+    if (!confirmDiscardTasks()) {
+        event->ignore();
+        return;
+    }
     UiBusStatus::closeBusStatus();
-    closeDevice();
+    releaseDevice();
     QMainWindow::closeEvent(event);
 }

@@ -53,6 +53,7 @@ public slots:
     void toolBusStatus();
     void toolNameSetting();
     void onWatch();
+    void onDeviceGone();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -67,6 +68,10 @@ private:
     void createChannelWindows();
     void updateActions();
     void connectStatusBar(UiMdiChildCanGen *child, bool on);
+    // Asks, channel by channel, about task lists not saved; false when the user keeps them.
+    bool confirmDiscardTasks();
+    // Stops every channel, removes the windows and closes the device, asking nothing.
+    void releaseDevice();
 
     Ui::TrellmonClass *ui;
     UiMdiArea *m_mdiArea = nullptr;
@@ -102,6 +107,7 @@ private:
     QList<QAction *> m_languageActions;
 
     QTranslator m_translator;
+    bool m_deviceGone = false;
 };
 
 #endif

@@ -12,6 +12,11 @@ UiStatusBar::UiStatusBar(QWidget *parent) : QStatusBar(parent)
         l->setMinimumWidth(minWidth);
         return l;
     };
+    // A normal widget, not a temporary message: status tips passing over do not erase it.
+    m_deviceNote = new QLabel(this);
+    m_deviceNote->setObjectName(QStringLiteral("statusBarDeviceNote"));
+    m_deviceNote->setStyleSheet(QStringLiteral("QLabel { color: #a00000; }"));
+    addWidget(m_deviceNote, 1);
     addPermanentWidget(new QLabel(this));
     m_lblSendTime = label("statusBarLblSendTime", 50);
     m_valSendTime = label("statusBarSendTime", 80);
@@ -56,6 +61,12 @@ void UiStatusBar::clear()
     m_valSendFrames->setText(QStringLiteral("0"));
     m_valRecvFrames->setText(QStringLiteral("0"));
     emit clearSignal();
+}
+
+void UiStatusBar::setDeviceNote(const QString &text)
+{
+    m_deviceNote->setText(text);
+    m_deviceNote->setToolTip(text);
 }
 
 void UiStatusBar::retranslate()

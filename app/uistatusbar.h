@@ -22,6 +22,8 @@ public slots:
     void setSendFrames(ulong frames);
     void setRecvFrames(ulong frames);
     void clear();
+    // A note about the device on the left, kept until replaced; an empty text removes it.
+    void setDeviceNote(const QString &text);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -36,6 +38,7 @@ private:
     QLabel *m_lblRecvFrames;
     QLabel *m_valRecvFrames;
     QToolButton *m_btnClear;
+    QLabel *m_deviceNote;
 };
 
 #endif

@@ -35,13 +35,18 @@ void CanReadThread::run()
             QCoreApplication::processEvents();
 
         dev.lock();
+        // A stop that came while this thread waited for the device: nothing more to read.
+        if (!m_bRunning) {
+            dev.unlock();
+            break;
+        }
         long n = static_cast<int32_t>(dev.getReceiveNum(m_channel));
         if (n <= 0) {
-            VCI_ERR_INFO err; // read only to clear the device's pending error
-            dev.readErrInfo(m_channel, &err);
+            const bool gone = adapterGone(dev);
             dev.unlock();
             // Once the channel has gone quiet the counters become exact.
             if (++idleCycles >= kQuietAfterCycles || sinceReport.elapsed() >= kReportIntervalMs) report();
+            if (gone) break;
             // Nothing waiting: frames stay queued in the driver while this thread sleeps,
             // so a short pause costs no frame and saves a core per idle channel. A wake-up
             // costs tens of microseconds, so a quiet channel wakes less often.
@@ -50,11 +55,15 @@ void CanReadThread::run()
         }
         idleCycles = 0;
         long read = 0;
-        while (n > 0) {
+        bool gone = false;
+        // A stop ends the cycle at the next batch, and a cycle reads a bounded number of batches
+        // before it lets the device go: with a deep backlog in the driver, draining all that was
+        // counted would hold the device, and so every other channel's stop and the close, for
+        // seconds. What is left is read by the next cycle (or dropped by a close).
+        for (int batch = 0; n > 0 && m_bRunning && batch < kBatchesPerCycle; ++batch) {
             const long got = static_cast<int32_t>(dev.Receive(m_channel, frames, kBatch, 50));
             if (got <= 0) {
-                VCI_ERR_INFO err;
-                dev.readErrInfo(m_channel, &err);
+                gone = adapterGone(dev);
                 break;
             }
             read += got;
@@ -64,9 +73,21 @@ void CanReadThread::run()
             n -= got;
         }
         dev.unlock();
+        if (gone) break;
         // Let the device gather frames before the next cycle, so that at bus rate one wake-up
-        // carries hundreds of frames rather than a few; a flood is read back to back.
-        if (read < kGatherFrames && m_bRunning) usleep(kGatherWaitUs);
+        // carries hundreds of frames rather than a few; a cycle cut short by its batch limit, or
+        // a flood, is read back to back.
+        if (n <= 0 && read < kGatherFrames && m_bRunning) usleep(kGatherWaitUs);
     }
     report();
+}
+
+bool CanReadThread::adapterGone(DevCan &dev)
+{
+    // Reading also clears the device's pending error, which is all it is for otherwise.
+    VCI_ERR_INFO err{};
+    dev.readErrInfo(m_channel, &err);
+    if (!(err.ErrCode & VCI_ERR_DEVICE_GONE)) return false;
+    emit deviceGoneSignal();
+    return true;
 }

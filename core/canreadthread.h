@@ -3,6 +3,8 @@
 
 #include "canthread.h"
 
+class DevCan;
+
 // The receive thread of one channel: reads frames from the device in batches of at most 100
 // and stores them in the channel's buffer.
 class CanReadThread : public CanThread
@@ -26,12 +28,21 @@ public:
     // Stored counts reach the GUI a few times a second, not per batch: every signal wakes the
     // GUI thread, and at bus rate those wake-ups cost more than receiving the frames.
     static constexpr int kReportIntervalMs = 250;
+    // Batches of 100 frames one cycle reads at most while it holds the device.
+    static constexpr int kBatchesPerCycle = 10;
 
 signals:
     void recvSignal(ulong stored);
+    // The adapter went away: the thread has ended its loop and polls no more.
+    void deviceGoneSignal();
 
 protected:
     void run() override;
+
+private:
+    // Reads the channel's pending error after a poll found nothing; true (and the signal sent)
+    // when it says the adapter went away.
+    bool adapterGone(DevCan &dev);
 };
 
 #endif

@@ -54,6 +54,7 @@ unsigned long DevCan::openDevice(unsigned long devType, unsigned long devIndex, 
         m_devType = devType;
         m_devIndex = devIndex;
         m_openState = Opened;
+        m_gone = false;
     }
     const int n = channelsOfType(devType);
     if (n > 0) {
@@ -75,6 +76,21 @@ unsigned long DevCan::closeDevice()
     const uint32_t r = VCI_CloseDevice(m_devType, m_devIndex);
     m_openState = Closed;
     return r;
+}
+
+void DevCan::markGone()
+{
+    m_gone = true;
+    for (auto &state : m_channelState)
+        if (state.load() == Started) state = Reset;
+}
+
+bool DevCan::probeBoardInfo(unsigned long devType, unsigned long devIndex, PVCI_BOARD_INFO info)
+{
+    if (isOpen() || VCI_OpenDevice(devType, devIndex, 0) != 1) return false;
+    const bool known = VCI_ReadBoardInfo(devType, devIndex, info) == 1;
+    VCI_CloseDevice(devType, devIndex);
+    return known;
 }
 
 unsigned long DevCan::readBoardInfo(PVCI_BOARD_INFO info)
@@ -105,7 +121,8 @@ unsigned long DevCan::ResetCAN(unsigned long channel)
 {
     if (!isValid(channel)) return 0;
     const uint32_t r = VCI_ResetCAN(m_devType, m_devIndex, channel);
-    if (channel < 4) m_channelState[channel] = (r == 1) ? Reset : Started;
+    // A channel of a vanished adapter is stopped whatever the call says.
+    if (channel < 4) m_channelState[channel] = (r == 1 || m_gone) ? Reset : Started;
     return r;
 }
 

@@ -24,8 +24,15 @@ public:
     // Holds the cycle mutex around the VCI call, so no cycle is inside the device meanwhile.
     unsigned long closeDevice();
     unsigned long readBoardInfo(PVCI_BOARD_INFO info);
+    // Asks the module what adapter sits at a type and index, by opening it just for the
+    // question; false while a device is open here, or when nothing answers there.
+    bool probeBoardInfo(unsigned long devType, unsigned long devIndex, PVCI_BOARD_INFO info);
 
     bool isOpen() const { return m_openState.load() == Opened; }
+    // The adapter went away while open: its channels count as stopped from now on, until the
+    // next successful openDevice. The device stays open for closeDevice to release it.
+    void markGone();
+    bool isGone() const { return m_gone.load(); }
     bool isClose() const { return m_openState.load() == Closed; }
     unsigned long getType() const { return m_devType.load(); }
     unsigned long getIndex() const { return m_devIndex.load(); }
@@ -80,6 +87,7 @@ private:
     QMutex m_cycleMutex;
     std::atomic<int> m_maxByteRate[4] = {{1}, {1}, {1}, {1}};
     std::atomic<uint32_t> m_channels{0};
+    std::atomic<bool> m_gone{false};
 };
 
 #endif

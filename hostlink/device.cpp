@@ -122,6 +122,7 @@ uint32_t Device::open()
     }
     receiveDone_.reset();
     answerDone_.reset();
+    gone_ = false;
     running_ = true;
     threadsRun_ = true;
     try {
@@ -250,6 +251,7 @@ void Device::receiveThread(os::Pipe pipe2, std::array<os::Pipe, 4> all)
         if (n < 0) {
             // The adapter is gone. Wake everyone using its pipes; they are closed by the next
             // close of the device, once nobody can be blocked on them.
+            gone_ = true;
             running_ = false;
             threadsRun_ = false;
             for (auto p : all)
@@ -276,14 +278,24 @@ uint32_t Device::receive(uint32_t ch, VCI_CAN_OBJ *out, uint32_t capacity, int32
 {
     if (!open_) return 0;
     FrameQueue &q = channels_[ch].receive;
-    if (!q.waitNotEmpty(waitMs)) return 0;
+    if (!q.waitNotEmpty(waitMs)) return reportIfGone(ch);
     std::lock_guard<std::mutex> g(receiveLock_);
     return static_cast<uint32_t>(q.take(out, capacity));
 }
 
 uint32_t Device::receiveNum(uint32_t ch)
 {
-    return open_ ? static_cast<uint32_t>(channels_[ch].receive.count()) : 0;
+    if (!open_) return 0;
+    const auto n = static_cast<uint32_t>(channels_[ch].receive.count());
+    return n > 0 ? n : reportIfGone(ch);
+}
+
+uint32_t Device::reportIfGone(uint32_t ch)
+{
+    // Frames that arrived before the adapter went are read first; after them the receive
+    // path fails and the error word tells why, so the caller can stop polling.
+    if (gone_) setError(ch, VCI_ERR_DEVICE_GONE);
+    return 0;
 }
 
 uint32_t Device::clearBuffer(uint32_t ch)

@@ -93,11 +93,14 @@ private:
     bool stopThreads();
     void unlock(); // releases the index and adapter locks
     void setError(uint32_t ch, uint32_t code);
+    // An empty queue of an adapter that went away: every poll says so, not only the first.
+    uint32_t reportIfGone(uint32_t ch);
 
     const int index_;
     std::atomic<bool> open_{false};       // between a successful open and the close
     std::atomic<bool> running_{false};    // open and the adapter still there
     std::atomic<bool> threadsRun_{false}; // the two threads loop while set
+    std::atomic<bool> gone_{false};       // the adapter went away while open
     os::IndexLock indexLock_ = os::kNoLock;
     os::IndexLock adapterLock_ = os::kNoLock;
 

@@ -44,7 +44,8 @@ enum {
 enum {
     VCI_ERR_DEVICE_TYPE = 0x1000, /* BusGate: type 0 or above COUNT */
     VCI_ERR_NOT_LOADED = 0x2000,  /* BusGate: module of the type not loaded */
-    VCI_ERR_COMMAND = 0x4000      /* hostlink: command not written or not answered */
+    VCI_ERR_COMMAND = 0x4000,     /* hostlink: command not written or not answered */
+    VCI_ERR_DEVICE_GONE = 0x8000  /* the adapter went away (unplugged); close and open again */
 };
 
 /* Channel index that addresses the device itself in VCI_ReadErrInfo. */

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>FieldCheck</name>
+    <message>
+        <source>Hexadecimal digits only (0-9, A-F), at most %1 of them, up to %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A whole number from %1 to %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Trellmon</name>
     <message>
         <source>English</source>
@@ -165,6 +176,27 @@
     </message>
     <message>
         <source>Open device failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unsaved Tasks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The task list of channel %1 has changes that were not saved.
+Save them before closing?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -411,6 +443,10 @@
     </message>
     <message>
         <source>Bus-off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The adapter is no longer connected. Close the device, and open it again once the adapter is back.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>FieldCheck</name>
+    <message>
+        <source>Hexadecimal digits only (0-9, A-F), at most %1 of them, up to %2.</source>
+        <translation>只能输入十六进制数字（0-9、A-F），最多 %1 位，最大 %2。</translation>
+    </message>
+    <message>
+        <source>A whole number from %1 to %2.</source>
+        <translation>%1 到 %2 之间的整数。</translation>
+    </message>
+</context>
+<context>
     <name>Trellmon</name>
     <message>
         <source>English</source>
@@ -166,6 +177,28 @@
     <message>
         <source>Open device failed.</source>
         <translation>打开设备失败。</translation>
+    </message>
+    <message>
+        <source>Unsaved Tasks</source>
+        <translation>未保存的任务</translation>
+    </message>
+    <message>
+        <source>The task list of channel %1 has changes that were not saved.
+Save them before closing?</source>
+        <translation>通道 %1 的任务列表有未保存的修改。
+关闭前是否保存？</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation>放弃</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
     </message>
 </context>
 <context>
@@ -412,6 +445,10 @@
     <message>
         <source>Bus-off</source>
         <translation>总线关闭</translation>
+    </message>
+    <message>
+        <source>The adapter is no longer connected. Close the device, and open it again once the adapter is back.</source>
+        <translation>适配器已断开连接。请关闭设备，待适配器恢复后重新打开。</translation>
     </message>
 </context>
 <context>

@@ -257,6 +257,10 @@
 %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Task File(*.%1);;All Files(*)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>xmlTaskReader</name>

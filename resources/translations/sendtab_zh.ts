@@ -261,6 +261,10 @@
 
 %2</translation>
     </message>
+    <message>
+        <source>Task File(*.%1);;All Files(*)</source>
+        <translation>任务文件(*.%1);;所有文件(*)</translation>
+    </message>
 </context>
 <context>
     <name>xmlTaskReader</name>

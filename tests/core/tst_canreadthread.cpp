@@ -213,6 +213,23 @@ private slots:
         reader.stop(); // does not wait; the loop leaves at its next cycle start
         QVERIFY(reader.wait(5000));
     }
+
+    // Last: the adapter goes away for good.
+    void goneAdapterIsReportedOnceAndEndsTheLoop()
+    {
+        UlBuffer &rxBuf = UlBuffer::instance(1);
+        rxBuf.reset();
+        CanReadThread reader(1);
+        QSignalSpy gone(&reader, &CanReadThread::deviceGoneSignal);
+        reader.start();
+        m_sim->adapter().setProfile(hostlinksim::Profile::Flood);
+        QTRY_VERIFY_WITH_TIMEOUT(rxBuf.frames() > 1000, 5000);
+        m_sim->sim().unplug(m_sim->adapter().config().name);
+        QVERIFY(reader.wait(5000));
+        QCOMPARE(gone.count(), 1);
+        // What had arrived before was read first: the module's queue is empty.
+        QCOMPARE(DevCan::instance().getReceiveNum(1), 0ul);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstCanReadThread)

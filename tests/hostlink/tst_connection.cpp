@@ -304,6 +304,14 @@ TEST_F(HostlinkTest, UnplugDuringReceptionEndsCleanly)
     while (uint32_t n = VCI_Receive(kUsb2, 0, 0, buf, 100, 100))
         drained += n;
     EXPECT_GT(drained, 0u);
+    // The receive path says why it fails, at every poll, so a poller can tell an unplug
+    // from a quiet bus.
+    for (int poll = 0; poll < 2; ++poll) {
+        EXPECT_EQ(VCI_GetReceiveNum(kUsb2, 0, 0), 0u);
+        EXPECT_EQ(errorOf(0, 0), uint32_t(VCI_ERR_DEVICE_GONE));
+        EXPECT_EQ(VCI_Receive(kUsb2, 0, 0, buf, 100, 10), 0u);
+        EXPECT_EQ(errorOf(0, 0), uint32_t(VCI_ERR_DEVICE_GONE));
+    }
     VCI_CAN_OBJ f = makeFrame(1, false, {});
     EXPECT_EQ(VCI_Transmit(kUsb2, 0, 1, &f, 1), 0u);
     EXPECT_EQ(errorOf(0, 1), uint32_t(VCI_ERR_COMMAND));
@@ -322,6 +330,9 @@ TEST_F(HostlinkTest, UnplugDuringReceptionEndsCleanly)
     auto got = receiveN(0, 1, 1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].ID, 0x77u);
+    errorOf(0, 0); // clears what the commands to the missing adapter left
+    EXPECT_EQ(VCI_GetReceiveNum(kUsb2, 0, 0), 0u);
+    EXPECT_EQ(errorOf(0, 0), 0u); // a quiet bus on a present adapter is no error
 }
 
 TEST_F(HostlinkTest, UnplugWhileAReceiverWaits)

@@ -2,18 +2,26 @@
 // channel windows, on the emulated adapter through BusGate and hostlink.
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "channel/uimdichildcangen.h"
 #include "channel/uimdichildtools.h"
+#include "common/uifiledialog.h"
 #include "devcan.h"
 #include "hostlinksim/simulator.h"
+#include "sendtab/uitabsend.h"
+#include "sendtab/uitabsendtaskpage.h"
 #include "testsupport.h"
 #include "trellmon.h"
 #include "uimdiarea.h"
@@ -39,6 +47,47 @@ void answerOpenDialog(const QString &model, bool ok = true)
     });
 }
 
+// The emulator as a program of its own, so that it can be killed as a user would stop it.
+class EmulatorProcess
+{
+public:
+    explicit EmulatorProcess(const QString &root) : m_root(root)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(HOSTLINK_SIM_PROGRAM),
+                        {QStringLiteral("--root"), root, QStringLiteral("--type"),
+                         QStringLiteral("HOSTLINK-2I"), QStringLiteral("--profile"), QStringLiteral("demo")});
+    }
+    ~EmulatorProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    // The adapter is there once its folder holds its last pipe.
+    bool ready()
+    {
+        const QString pipe = m_root + QStringLiteral("/") + QLatin1String(hostlinksim::kInterfaceClass) +
+                             QStringLiteral("/adapter0/PIPE03");
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFile::exists(pipe) && clock.elapsed() < 10000 && m_process.state() != QProcess::NotRunning)
+            QTest::qWait(20);
+        return QFile::exists(pipe);
+    }
+    void stop(bool hard)
+    {
+        if (hard)
+            m_process.kill();
+        else
+            m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QString m_root;
+    QProcess m_process;
+};
+
 BusFrame busFrame(uint32_t id)
 {
     BusFrame f;
@@ -55,6 +104,8 @@ class TestTrellmon : public QObject
 
     Simulator *sim = nullptr;
     Trellmon *window = nullptr;
+    // Frames left in the module: far more than a receive cycle takes while a close waits.
+    static constexpr ulong kBacklog = 3000000;
 
     QAction *action(const char *name) { return window->findChild<QAction *>(QLatin1String(name)); }
     QString status(const char *name) { return window->findChild<QLabel *>(QLatin1String(name))->text(); }
@@ -311,6 +362,200 @@ private slots:
         QVERIFY(!DevCan::instance().isOpen());
         QVERIFY(subs().isEmpty());
         QTRY_COMPARE(adapter.connections(), 0);
+    }
+
+    void unplugIsToldOnceAndTheDeviceOpensAgain_data()
+    {
+        QTest::addColumn<bool>("hard");
+        QTest::newRow("emulator terminated") << false;
+        QTest::newRow("emulator killed") << true;
+    }
+
+    void unplugIsToldOnceAndTheDeviceOpensAgain()
+    {
+        QFETCH(bool, hard);
+        const QByteArray savedRoot = qgetenv("HOSTLINK_DEVICE_ROOT");
+        QTemporaryDir first, second;
+        qputenv("HOSTLINK_DEVICE_ROOT", first.path().toLocal8Bit());
+        auto restoreRoot = qScopeGuard([&] { qputenv("HOSTLINK_DEVICE_ROOT", savedRoot); });
+        MessageLog log;
+        {
+            EmulatorProcess emulator(first.path());
+            QVERIFY(emulator.ready());
+            QVERIFY(open(QStringLiteral("HOSTLINK-2I")));
+            QTRY_VERIFY(child(0)->recvFrames() > 0 && child(1)->recvFrames() > 0);
+            QSignalSpy gone0(child(0), &UiMdiChildCanGen::deviceGoneSignal);
+            QSignalSpy gone1(child(1), &UiMdiChildCanGen::deviceGoneSignal);
+            emulator.stop(hard);
+
+            const QString note = QStringLiteral("适配器已断开连接。请关闭设备，待适配器恢复后重新打开。");
+            QTRY_COMPARE(status("statusBarDeviceNote"), note);
+            for (int i = 0; i < 2; ++i) {
+                window->mdiArea()->setActiveSubWindow(subs().at(i));
+                QVERIFY2(child(i)->deviceGoneNote()->isVisible(), qPrintable(QString::number(i)));
+                QCOMPARE(child(i)->deviceGoneNote()->text(), note);
+                QVERIFY(child(i)->tools()->findChild<QAction *>(QStringLiteral("actStart"))->isEnabled());
+                QVERIFY(!child(i)->tools()->findChild<QAction *>(QStringLiteral("actStop"))->isEnabled());
+                QVERIFY(!DevCan::instance().isStarted(ulong(i)));
+            }
+            // Told once: no message box, no second report, and the counters rest.
+            const ulong received = child(0)->recvFrames();
+            QTest::qWait(300);
+            QCOMPARE(child(0)->recvFrames(), received);
+            QCOMPARE(gone0.count() + gone1.count(), 2);
+            QVERIFY2(log.entries.isEmpty(), qPrintable(log.texts().join(QLatin1Char('|'))));
+
+            // The language switch keeps the note, in the new language.
+            action("actLanguage_en")->trigger();
+            QTRY_VERIFY(status("statusBarDeviceNote").startsWith(QStringLiteral("The adapter is no longer")));
+            QVERIFY(
+                child(1)->deviceGoneNote()->text().startsWith(QStringLiteral("The adapter is no longer")));
+            action("actLanguage_zh")->trigger();
+            QTRY_COMPARE(status("statusBarDeviceNote"), note);
+
+            QElapsedTimer clock;
+            clock.start();
+            action("actClose")->trigger();
+            QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(subs().isEmpty());
+            QVERIFY(!DevCan::instance().isOpen());
+            QVERIFY(action("actOpen")->isEnabled());
+            QVERIFY(!action("actClose")->isEnabled());
+            QCOMPARE(status("statusBarDeviceNote"), QString());
+        }
+
+        // The adapter is back (a stale folder of a killed emulator left elsewhere).
+        qputenv("HOSTLINK_DEVICE_ROOT", second.path().toLocal8Bit());
+        EmulatorProcess emulator(second.path());
+        QVERIFY(emulator.ready());
+        QVERIFY(open(QStringLiteral("HOSTLINK-2I")));
+        QTRY_VERIFY(child(0)->recvFrames() > 0 && child(1)->recvFrames() > 0);
+        QVERIFY(!child(0)->deviceGoneNote()->isVisibleTo(child(0)));
+        QVERIFY(child(0)->tools()->findChild<QAction *>(QStringLiteral("actStop"))->isEnabled());
+        action("actClose")->trigger();
+        QVERIFY(log.entries.isEmpty());
+    }
+
+    void stopAndCloseArePromptUnderABacklog_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("Close Device") << true;
+        QTest::newRow("Stop") << false;
+    }
+
+    void stopAndCloseArePromptUnderABacklog()
+    {
+        QFETCH(bool, close);
+        Adapter &adapter = plug("HOSTLINK-2I", 2);
+        adapter.setProfile(hostlinksim::Profile::Flood);
+        QVERIFY(open(QStringLiteral("HOSTLINK-2I")));
+        QTRY_VERIFY(child(0)->recvFrames() > 100);
+
+        // Held off the device, the receive threads leave the frames piling up in the module.
+        DevCan &dev = DevCan::instance();
+        dev.lock();
+        QElapsedTimer clock;
+        clock.start();
+        while (dev.getReceiveNum(0) < kBacklog && clock.elapsed() < 60000)
+            QThread::msleep(20);
+        const ulong backlog = dev.getReceiveNum(0);
+        adapter.setProfile(hostlinksim::Profile::Quiet);
+        dev.unlock();
+        QVERIFY2(backlog >= kBacklog, qPrintable(QString::number(backlog)));
+        QTest::qWait(20); // the threads are inside their drain
+
+        clock.restart();
+        if (close)
+            action("actClose")->trigger();
+        else
+            child(0)->tools()->findChild<QAction *>(QStringLiteral("actStop"))->trigger();
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        if (!close) {
+            // The cycle ended at the next batch: most of the backlog was left unread.
+            QVERIFY2(dev.getReceiveNum(0) > backlog / 2, qPrintable(QString::number(dev.getReceiveNum(0))));
+            QVERIFY(child(0)->tools()->findChild<QAction *>(QStringLiteral("actStart"))->isEnabled());
+            action("actClose")->trigger();
+        }
+        QVERIFY(!DevCan::instance().isOpen());
+
+        // The frames never read went with the device.
+        QVERIFY(open(QStringLiteral("HOSTLINK-2I")));
+        QTest::qWait(300);
+        QCOMPARE(child(0)->recvFrames(), 0ul);
+        QCOMPARE(child(1)->recvFrames(), 0ul);
+    }
+
+    void unsavedTasksAreAskedAbout_data()
+    {
+        QTest::addColumn<bool>("exit");       // exit rather than Close Device
+        QTest::addColumn<bool>("savedFirst"); // the list was saved before
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("fileName"); // typed in the save dialog; empty: cancelled
+        QTest::addColumn<bool>("closes");
+        const int save = QMessageBox::Save, discard = QMessageBox::Discard, cancel = QMessageBox::Cancel;
+        QTest::newRow("Close Device, Cancel") << false << false << cancel << "mine" << false;
+        QTest::newRow("Close Device, Discard") << false << false << discard << "mine" << true;
+        QTest::newRow("Close Device, Save") << false << false << save << "mine" << true;
+        QTest::newRow("Close Device, Save cancelled") << false << false << save << "" << false;
+        QTest::newRow("Close Device, saved before") << false << true << cancel << "mine" << true;
+        QTest::newRow("exit, Cancel") << true << false << cancel << "mine" << false;
+        QTest::newRow("exit, Save") << true << false << save << "mine" << true;
+        QTest::newRow("exit, saved before") << true << true << cancel << "mine" << true;
+    }
+
+    void unsavedTasksAreAskedAbout()
+    {
+        QFETCH(bool, exit);
+        QFETCH(bool, savedFirst);
+        QFETCH(int, answer);
+        QFETCH(QString, fileName);
+        QFETCH(bool, closes);
+        plug("HOSTLINK-2I", 2);
+        QVERIFY(open(QStringLiteral("HOSTLINK-2I")));
+        QTemporaryDir dir;
+        QList<QPair<QString, QString>> asked;
+        UiMessageBox::setResponder(
+            [&](QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text) {
+                if (icon == QMessageBox::Question) asked.append({title, text});
+                return answer;
+            });
+        QString typed = fileName.isEmpty() ? QString() : dir.filePath(fileName);
+        UiFileDialog::setResponder([&](UiFileDialog::Kind, QWidget *, const QString &, const QString &,
+                                       const QString &) { return typed; });
+        auto reset = qScopeGuard([] {
+            UiMessageBox::setResponder(nullptr);
+            UiFileDialog::setResponder(nullptr);
+        });
+        // Channel 0 has no tasks; channel 1 has one.
+        UiTabSendTaskPage *page = child(1)->sendTab()->taskPage();
+        page->onAddTask();
+        if (savedFirst) {
+            page->saveTasks();
+            QFile::remove(dir.filePath(fileName + QStringLiteral(".task")));
+        }
+
+        if (exit)
+            QCOMPARE(window->close(), closes);
+        else
+            action("actClose")->trigger();
+        if (savedFirst) {
+            QVERIFY(asked.isEmpty());
+        } else {
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(asked[0].first, QStringLiteral("未保存的任务"));
+            QCOMPARE(asked[0].second, QStringLiteral("通道 1 的任务列表有未保存的修改。\n关闭前是否保存？"));
+        }
+        QCOMPARE(DevCan::instance().isOpen(), !closes);
+        QCOMPARE(subs().isEmpty(), closes);
+        QCOMPARE(QFile::exists(dir.filePath(QStringLiteral("mine.task"))),
+                 !savedFirst && answer == QMessageBox::Save && !fileName.isEmpty());
+        if (!closes) {
+            QVERIFY(window->isVisible());
+            QCOMPARE(child(1)->sendTab()->taskPage()->table()->rowCount(), 1);
+            answer = QMessageBox::Discard;
+            action("actClose")->trigger();
+            QVERIFY(!DevCan::instance().isOpen());
+        }
     }
 
     void watchModeTogglesAndClearsOnLeaving()

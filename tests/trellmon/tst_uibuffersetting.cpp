@@ -1,11 +1,13 @@
 // The buffer setting: one size and refresh cycle for the buffers of all four channels.
 
+#include "common/fieldcheck.h"
 #include "settings/uibuffersetting.h"
 #include "ulbuffer.h"
 
 #include "testsupport.h"
 #include "trellmon.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -20,6 +22,8 @@ private slots:
     void okAppliesToAllChannels();
     void unchangedSizeKeepsFrames();
     void cancelChangesNothing();
+    void refusesWhatTheFieldDoesNotTake_data();
+    void refusesWhatTheFieldDoesNotTake();
 
     void mainWindowRunsIt();
 
@@ -97,6 +101,74 @@ void TestUiBufferSetting::cancelChangesNothing()
     QCOMPARE(UlBuffer::instance(1).getMaxCount(), UlBuffer::kDefaultMaxCount);
     QCOMPARE(UlBuffer::instance(1).getRefreshCycle(), 500);
     QCOMPARE(UlBuffer::instance(1).count(), 1);
+}
+
+void TestUiBufferSetting::refusesWhatTheFieldDoesNotTake_data()
+{
+    // typed: its last key is refused; then more is typed, which the field takes.
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("more");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("size 0") << "m_ctrlBufferSize"
+                            << "0"
+                            << ""
+                            << "8000" << 8000;
+    QTest::newRow("size 0, left as it is") << "m_ctrlBufferSize"
+                                           << "0"
+                                           << ""
+                                           << "" << UlBuffer::kDefaultMaxCount;
+    QTest::newRow("size above the maximum") << "m_ctrlBufferSize"
+                                            << "20000000"
+                                            << "2000000"
+                                            << "" << 2000000;
+    QTest::newRow("size not a number") << "m_ctrlBufferSize"
+                                       << "5x"
+                                       << "5"
+                                       << "0" << 50;
+    QTest::newRow("cycle 0") << "m_ctrlRefreshCycle"
+                             << "0"
+                             << ""
+                             << "20" << 20;
+    QTest::newRow("cycle above the maximum") << "m_ctrlRefreshCycle"
+                                             << "100001"
+                                             << "10000"
+                                             << "" << 10000;
+}
+
+void TestUiBufferSetting::refusesWhatTheFieldDoesNotTake()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QFETCH(QString, more);
+    QFETCH(int, stored);
+    UiBufferSetting dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    auto *box = dlg.findChild<QSpinBox *>(field);
+    auto *edit = box->findChild<QLineEdit *>();
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QVERIFY(!FieldCheck::isMarked(box));
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), kept);
+    QVERIFY(FieldCheck::isMarked(box));
+    const QString range = field.endsWith(QLatin1String("Size")) ? QStringLiteral("1 to 10000000")
+                                                                : QStringLiteral("1 to 100000");
+    QVERIFY2(box->toolTip().contains(range), qPrintable(box->toolTip()));
+    if (!more.isEmpty()) {
+        QTest::keyClicks(edit, more);
+        QVERIFY(!FieldCheck::isMarked(box));
+    }
+    QTest::mouseClick(dlg.findChild<QPushButton *>("m_btnOk"), Qt::LeftButton);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    if (field.endsWith(QLatin1String("Size")))
+        QCOMPARE(UlBuffer::instance(0).getMaxCount(), stored);
+    else
+        QCOMPARE(UlBuffer::instance(0).getRefreshCycle(), stored);
 }
 
 void TestUiBufferSetting::mainWindowRunsIt()

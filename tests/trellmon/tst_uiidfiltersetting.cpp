@@ -257,11 +257,13 @@ void TestUiIdFilterSetting::saveAndLoadRoundTrip()
         d.combo()->setCurrentIndex(2);
         d.add("7ff", "7ff");
         QVERIFY(d.dlg.lastSavePath().isEmpty());
-        m_answer = path;
+        m_answer = m_dir.filePath("round"); // typed without the extension: it is added
         QTest::mouseClick(d.get<QPushButton>("m_btnSave"), Qt::LeftButton);
         QVERIFY(m_boxes.isEmpty());
         QCOMPARE(d.dlg.lastSavePath(), path);
+        QVERIFY(QFile::exists(path));
     }
+    m_answer = path;
     Dialog d(1);
     d.combo()->setCurrentIndex(1);
     QTest::mouseClick(d.get<QPushButton>("m_btnLoad"), Qt::LeftButton);

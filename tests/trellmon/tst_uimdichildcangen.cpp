@@ -1,6 +1,12 @@
 // The channel window on an emulated two-channel adapter: start and stop, counters,
 // display settings, clearing and destruction.
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 
@@ -9,6 +15,8 @@
 #include "devcan.h"
 #include "framelist/uicanobjlistwidget.h"
 #include "hostlinksim/simulator.h"
+#include "sendtab/uitabsend.h"
+#include "sendtab/uitabsendbasepage.h"
 #include "testsupport.h"
 #include "ulbuffer.h"
 #include "ulglobalset.h"
@@ -259,6 +267,59 @@ private slots:
         send(0, 1);
         QTRY_COMPARE(other->recvFrames(), 1ul);
         delete other;
+    }
+
+    void sendPageLayoutHoldsAtEverySize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("smallest") << QSize(400, 300);
+        QTest::newRow("tiled, four") << QSize(467, 320);
+        QTest::newRow("narrow and tall") << QSize(420, 640);
+        QTest::newRow("medium") << QSize(640, 480);
+        QTest::newRow("large") << QSize(1280, 900);
+    }
+
+    // No control of the base page lies over another, none is squeezed below what it needs,
+    // and a click in the middle of each lands on it; what does not fit scrolls.
+    void sendPageLayoutHoldsAtEverySize()
+    {
+        QFETCH(QSize, size);
+        UiMdiChildCanGen window(nullptr, 0);
+        window.show();
+        window.resize(size);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.findChild<QWidget *>(QStringLiteral("innerWidget"))->size(), size);
+        QWidget *page = window.sendTab()->basePage();
+        QCOMPARE(window.sendTab()->currentIndex(), 0);
+        QList<QWidget *> controls;
+        for (QWidget *w : page->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(page)) continue;
+            if (qobject_cast<QLabel *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) ||
+                qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QPushButton *>(w)) {
+                if (qobject_cast<QAbstractSpinBox *>(w->parentWidget())) continue; // a spin box's own edit
+                controls << w;
+            }
+        }
+        QVERIFY(controls.size() >= 18);
+        auto rectOf = [page](QWidget *w) { return QRect(w->mapTo(page, QPoint(0, 0)), w->size()); };
+        for (int i = 0; i < controls.size(); ++i) {
+            QWidget *a = controls[i];
+            const QString name = a->objectName();
+            QVERIFY2(a->width() >= a->minimumSizeHint().width() &&
+                         a->height() >= a->minimumSizeHint().height(),
+                     qPrintable(name));
+            QVERIFY2(page->rect().contains(rectOf(a)), qPrintable(name));
+            for (int j = i + 1; j < controls.size(); ++j)
+                QVERIFY2(!rectOf(a).intersects(rectOf(controls[j])),
+                         qPrintable(name + QStringLiteral(" / ") + controls[j]->objectName()));
+            QWidget *hit = page->childAt(rectOf(a).center());
+            QVERIFY2(hit == a || a->isAncestorOf(hit), qPrintable(name));
+        }
+        // The page keeps the room it needs; a window too small for it shows scroll bars.
+        auto *scroll = window.sendTab()->findChild<QScrollArea *>(QStringLiteral("baseScrollArea"));
+        QVERIFY(scroll);
+        QVERIFY(page->width() >= page->minimumSizeHint().width());
+        if (page->width() > scroll->viewport()->width()) QVERIFY(scroll->horizontalScrollBar()->isVisible());
     }
 };
 

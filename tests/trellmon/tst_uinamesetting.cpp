@@ -1,5 +1,6 @@
 // The name table: rows from the mapping, edits, hexadecimal identifiers, Ok and Cancel.
 
+#include "common/fieldcheck.h"
 #include "settings/ucnamesettingdelegate.h"
 #include "settings/uinamesetting.h"
 #include "ulnamemapping.h"
@@ -27,6 +28,8 @@ private slots:
     void deleteWithoutCurrentRowRemovesNothing();
     void cancelLeavesTheMapping();
     void editorTakesAtMostAHundredCharacters();
+    void identifierEditorTakesHexDigitsOnly_data();
+    void identifierEditorTakesHexDigitsOnly();
 
     void mainWindowRunsIt();
 
@@ -71,16 +74,25 @@ void TestUiNameSetting::okStoresRows_data()
     QTest::addColumn<QStringList>("ids");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<NameList>("expected");
+    QTest::addColumn<int>("refusedRow"); // -1: accepted
 
     QTest::newRow("hex identifier") << QStringList{"1a2"} << QStringList{"Engine"}
-                                    << NameList{{0x1A2, "Engine"}};
-    QTest::newRow("upper case") << QStringList{"7FF"} << QStringList{"Last"} << NameList{{0x7FF, "Last"}};
+                                    << NameList{{0x1A2, "Engine"}} << -1;
+    QTest::newRow("upper case") << QStringList{"7FF"} << QStringList{"Last"} << NameList{{0x7FF, "Last"}}
+                                << -1;
     QTest::newRow("extended") << QStringList{"18da00f1"} << QStringList{"Diag"}
-                              << NameList{{0x18DA00F1, "Diag"}};
-    QTest::newRow("not a number is 0") << QStringList{"xyz"} << QStringList{"Odd"} << NameList{{0, "Odd"}};
-    QTest::newRow("empty row is stored under 0") << QStringList{""} << QStringList{""} << NameList{{0, ""}};
+                              << NameList{{0x18DA00F1, "Diag"}} << -1;
     QTest::newRow("later row wins") << QStringList{"100", "100"} << QStringList{"First", "Second"}
-                                    << NameList{{0x100, "Second"}};
+                                    << NameList{{0x100, "Second"}} << -1;
+    QTest::newRow("wholly empty row is dropped")
+        << QStringList{"10", ""} << QStringList{"Ten", ""} << NameList{{0x10, "Ten"}} << -1;
+    // A name that would land on identifier 0 is refused; the mapping keeps what it had.
+    QTest::newRow("not a number") << QStringList{"10", "xyz"} << QStringList{"Ten", "Odd"}
+                                  << NameList{{0x555, "Gone"}} << 1;
+    QTest::newRow("name without identifier")
+        << QStringList{""} << QStringList{"Nameless"} << NameList{{0x555, "Gone"}} << 0;
+    QTest::newRow("above the largest identifier")
+        << QStringList{"20000000"} << QStringList{"Big"} << NameList{{0x555, "Gone"}} << 0;
 }
 
 void TestUiNameSetting::okStoresRows()
@@ -88,6 +100,7 @@ void TestUiNameSetting::okStoresRows()
     QFETCH(QStringList, ids);
     QFETCH(QStringList, names);
     QFETCH(NameList, expected);
+    QFETCH(int, refusedRow);
 
     UlNameMapping::getSingleton()->add(0x555, "Gone");
     Dialog d;
@@ -98,8 +111,23 @@ void TestUiNameSetting::okStoresRows()
         d.set(i, 1, names[i]);
     }
     d.click("m_btnOk");
-    QCOMPARE(d.dlg.result(), int(QDialog::Accepted));
     QCOMPARE(UlNameMapping::getSingleton()->getList(), expected);
+    if (refusedRow < 0) {
+        QCOMPARE(d.dlg.result(), int(QDialog::Accepted));
+        return;
+    }
+    QCOMPARE(d.dlg.result(), int(QDialog::Rejected)); // still open
+    QTableWidgetItem *cell = d.table()->item(refusedRow, 0);
+    QCOMPARE(d.table()->currentItem(), cell);
+    QVERIFY(cell->data(Qt::BackgroundRole).isValid());
+    QVERIFY2(cell->toolTip().contains(QStringLiteral("1FFFFFFF")), qPrintable(cell->toolTip()));
+
+    // Mended, the row goes in and the mark goes away.
+    d.set(refusedRow, 0, QStringLiteral("7"));
+    QVERIFY(!cell->data(Qt::BackgroundRole).isValid());
+    d.click("m_btnOk");
+    QCOMPARE(d.dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(UlNameMapping::getSingleton()->find(7), names[refusedRow]);
 }
 
 void TestUiNameSetting::addAndDelete()
@@ -167,6 +195,42 @@ void TestUiNameSetting::editorTakesAtMostAHundredCharacters()
     QCOMPARE(edit->text().size(), 100);
     QTest::keyClick(edit, Qt::Key_Return);
     QTRY_COMPARE(d.table()->item(0, 1)->text(), QString(100, QLatin1Char('x')));
+}
+
+void TestUiNameSetting::identifierEditorTakesHexDigitsOnly_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("hex digits") << "18daF1"
+                                << "18daF1";
+    QTest::newRow("other characters refused") << "1g2-3 x"
+                                              << "123";
+    QTest::newRow("no prefix") << "0x"
+                               << "0";
+    QTest::newRow("at most the largest extended identifier") << "20000000"
+                                                             << "2000000";
+    QTest::newRow("at most 8 digits") << "1234567890"
+                                      << "12345678";
+}
+
+void TestUiNameSetting::identifierEditorTakesHexDigitsOnly()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    Dialog d;
+    d.dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d.dlg));
+    d.click("m_btnAdd");
+    d.table()->setCurrentCell(0, 0);
+    d.table()->editItem(d.table()->item(0, 0));
+    auto *edit = d.table()->findChild<QLineEdit *>();
+    QVERIFY(edit);
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), kept);
+    QCOMPARE(FieldCheck::isMarked(edit), typed != kept);
+    QVERIFY(edit->toolTip().contains(QStringLiteral("1FFFFFFF")));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_COMPARE(d.table()->item(0, 0)->text(), kept);
 }
 
 void TestUiNameSetting::mainWindowRunsIt()

@@ -1,5 +1,6 @@
 // The open-device dialog: models, pages, settings bytes and their persistence, and the
 // open itself on the emulated adapter.
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include "common/fieldcheck.h"
 #include "devcan.h"
 #include "hostlinksim/simulator.h"
 #include "opendevice/uidevpagenet.h"
@@ -145,6 +147,127 @@ private slots:
         QCOMPARE(quint8(bytes.at(8)), quint8(0));
         QCOMPARE(quint8(bytes.at(9)), quint8(0x3F));
         QCOMPARE(quint8(bytes.at(10)), quint8(0x07));
+    }
+
+    void hexFieldsTakeHexDigitsOnly_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QByteArray>("bytes"); // settings bytes B0..B10 afterwards, in hex
+        QTest::newRow("code, other characters") << "m_ctrlAccCode"
+                                                << "12XY"
+                                                << "12" << QByteArray("00000012ffffffff08031c");
+        QTest::newRow("code, 8 digits at most") << "m_ctrlAccCode"
+                                                << "123456789"
+                                                << "12345678" << QByteArray("12345678ffffffff08031c");
+        QTest::newRow("mask, a space") << "m_ctrlMaskCode"
+                                       << "7ff "
+                                       << "7ff" << QByteArray("00000000000007ff08031c");
+        QTest::newRow("BTR0, 2 digits at most") << "m_ctrlBTR0"
+                                                << "1f3"
+                                                << "1f" << QByteArray("00000000ffffffff001f1c");
+        QTest::newRow("BTR1, a sign") << "m_ctrlBTR1"
+                                      << "4-"
+                                      << "4" << QByteArray("00000000ffffffff000304");
+    }
+
+    void hexFieldsTakeHexDigitsOnly()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(QByteArray, bytes);
+        // The last key typed is the one refused.
+        UiOpenDevice dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QWidget *page = dialog.pages().first();
+        if (field.startsWith(QLatin1String("m_ctrlBTR")))
+            child<QComboBox>(page, "m_ctrlBaudrate")->setCurrentIndex(0); // Custom
+        auto *edit = page->findChild<QLineEdit *>(field);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), kept);
+        QVERIFY(FieldCheck::isMarked(edit));
+        const QString width = field.startsWith(QLatin1String("m_ctrlBTR")) ? QStringLiteral("at most 2")
+                                                                           : QStringLiteral("at most 8");
+        QVERIFY2(edit->toolTip().contains(width), qPrintable(edit->toolTip()));
+        QCOMPARE(dialog.pages().first()->settingsBytes().left(11).toHex(), bytes);
+
+        // A pasted text with anything else in it is refused whole.
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, QStringLiteral("1"));
+        QVERIFY(!FieldCheck::isMarked(edit));
+        QApplication::clipboard()->setText(QStringLiteral("XY12"));
+        edit->paste();
+        QCOMPARE(edit->text(), QStringLiteral("1"));
+        QVERIFY(FieldCheck::isMarked(edit));
+    }
+
+    void preselectsTheAttachedAdapter_data()
+    {
+        QTest::addColumn<QStringList>("adapters"); // hardware types at indices 0, 1, ...
+        QTest::addColumn<int>("storedSelect");     // 0: nothing stored
+        QTest::addColumn<int>("storedIndex");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("index");
+        QTest::newRow("two-channel adapter, first start")
+            << QStringList{"HOSTLINK-2I"} << 0 << 0 << "HOSTLINK-2I" << 0;
+        QTest::newRow("one-channel adapter, a card stored")
+            << QStringList{"HOSTLINK-I"} << 6 << 2 << "HOSTLINK-I" << 0;
+        QTest::newRow("type text unknown: by channel count")
+            << QStringList{"OTHER"} << 0 << 0 << "HOSTLINK-2I" << 0;
+        QTest::newRow("stored choice attached stays")
+            << QStringList{"HOSTLINK-I", "HOSTLINK-2I"} << 2 << 1 << "HOSTLINK-2I" << 1;
+        QTest::newRow("stored index holds another model")
+            << QStringList{"HOSTLINK-I", "HOSTLINK-2I"} << 2 << 0 << "HOSTLINK-I" << 0;
+        QTest::newRow("nothing attached: the stored choice") << QStringList{} << 6 << 3 << "CARDLINK-D4" << 3;
+    }
+
+    void preselectsTheAttachedAdapter()
+    {
+        QFETCH(QStringList, adapters);
+        QFETCH(int, storedSelect);
+        QFETCH(int, storedIndex);
+        QFETCH(QString, model);
+        QFETCH(int, index);
+        Simulator sim;
+        QList<hostlinksim::Adapter *> plugged;
+        for (int i = 0; i < adapters.size(); ++i) {
+            AdapterConfig config;
+            config.name = "adapter" + std::to_string(i);
+            config.hardwareType = adapters[i].toStdString();
+            config.channelCount = adapters[i] == QLatin1String("HOSTLINK-I") ? 1 : 2;
+            plugged << &sim.plug(config);
+        }
+        if (storedSelect) {
+            settings("INIT").setValue("devSelect", storedSelect);
+            settings("INIT").setValue("devIndex", storedIndex);
+        }
+        UiOpenDevice dialog;
+        auto *select = child<QComboBox>(&dialog, "m_ctrlDevSelect");
+        auto *indexList = child<QComboBox>(&dialog, "m_ctrlDevIndex");
+        QCOMPARE(select->currentText(), model);
+        QCOMPARE(indexList->currentText(), QString::number(index));
+        QCOMPARE(dialog.deviceIndex(), index);
+        QCOMPARE(dialog.selectedModel(), select->currentData().toInt());
+        // Every choice stays open, and asking left nothing open.
+        QCOMPARE(select->count(), 8);
+        QCOMPARE(indexList->count(), 7);
+        QVERIFY(!DevCan::instance().isOpen());
+        for (hostlinksim::Adapter *a : plugged) {
+            QTRY_COMPARE(a->connections(), 0);
+            QVERIFY(!a->channelState(0).started);
+        }
+        if (!adapters.isEmpty()) {
+            dialog.accept();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            DevCan::instance().closeDevice();
+        }
     }
 
     void codeEditAndOpenOnTheAdapter()

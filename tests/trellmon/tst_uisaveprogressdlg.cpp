@@ -140,11 +140,12 @@ void TestUiSaveProgressDlg::unwritableTargetWarns()
 void TestUiSaveProgressDlg::savesAndCloses()
 {
     fillBuffer(5000);
-    m_answer = m_dir.filePath("saved.csv");
+    m_answer = m_dir.filePath("saved"); // typed without the extension: it is added
     QWidget window;
     UiSaveProgressDlg::saveChannel(&window, 0);
     QVERIFY(m_boxes.isEmpty());
-    const QList<QStringList> rows = readRows(m_answer);
+    QVERIFY(!QFile::exists(m_answer));
+    const QList<QStringList> rows = readRows(m_dir.filePath("saved.csv"));
     QCOMPARE(rows.size(), 5001);
     QCOMPARE(rows.last().at(0), QStringLiteral("4999"));
 }

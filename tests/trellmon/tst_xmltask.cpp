@@ -345,6 +345,7 @@ struct FileAnswers
         UiFileDialog::Kind kind;
         QString caption;
         QString dir;
+        QString filter;
     };
     QStringList names;
     QList<Ask> asked;
@@ -352,8 +353,8 @@ struct FileAnswers
     FileAnswers()
     {
         UiFileDialog::setResponder([this](UiFileDialog::Kind kind, QWidget *, const QString &caption,
-                                          const QString &dir, const QString &) {
-            asked.append({kind, caption, dir});
+                                          const QString &dir, const QString &filter) {
+            asked.append({kind, caption, dir, filter});
             return names.isEmpty() ? QString() : names.takeFirst();
         });
     }
@@ -375,17 +376,24 @@ void TestXmlTask::saveAndLoadOnThePage()
 
     page.onAddTask();
     page.addTask(toTaskObj(task(0x7ff, false, QByteArray("\x11\x22", 2))));
-    files.names << path;
+    files.names << path; // typed without an extension: the task files' own is added
     page.saveTasks();
     QCOMPARE(files.asked.size(), 1);
     QCOMPARE(files.asked[0].kind, UiFileDialog::Save);
     QCOMPARE(files.asked[0].caption, QStringLiteral("Save As"));
     QCOMPARE(files.asked[0].dir, QString());
-    QVERIFY(QFile::exists(path));
+    QCOMPARE(files.asked[0].filter, QStringLiteral("Task File(*.task);;All Files(*)"));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(QFile::exists(path + ".task"));
+    QVERIFY(!page.hasUnsavedTasks());
 
     // The next save starts at the name last saved; a cancelled dialog changes nothing.
     page.saveTasks();
-    QCOMPARE(files.asked[1].dir, path);
+    QCOMPARE(files.asked[1].dir, path + ".task");
+    // A name with an extension of its own keeps it.
+    files.names << dir.filePath("tasks.xml");
+    page.saveTasks();
+    QVERIFY(QFile::exists(dir.filePath("tasks.xml")));
 
     Page loaded(nullptr, 0);
     loaded.onAddTask();
@@ -393,9 +401,12 @@ void TestXmlTask::saveAndLoadOnThePage()
     loaded.onAddTask();
     loaded.loadTasks(); // cancelled: the rows stay
     QCOMPARE(loaded.table()->rowCount(), 3);
-    files.names << path;
+    QVERIFY(loaded.hasUnsavedTasks());
+    files.names << path + ".task";
     loaded.loadTasks();
     QCOMPARE(files.asked.last().kind, UiFileDialog::Open);
+    QCOMPARE(files.asked.last().filter, QStringLiteral("Task File(*.task);;All Files(*)"));
+    QVERIFY(!loaded.hasUnsavedTasks());
     QCOMPARE(loaded.table()->rowCount(), 2);
     QCOMPARE(cell(loaded, 1, Page::ColId), QStringLiteral("07ff"));
     QCOMPARE(cell(loaded, 1, Page::ColData), QStringLiteral("11 22 "));
@@ -410,7 +421,7 @@ void TestXmlTask::pageWarnsAboutBadFiles()
     Page page(nullptr, 0);
     page.onAddTask();
 
-    const QString unwritable = dir.filePath("missing/folder/tasks");
+    const QString unwritable = dir.filePath("missing/folder/tasks.task");
     files.names << unwritable;
     page.saveTasks();
     QCOMPARE(messages.entries.size(), 1);
@@ -421,11 +432,12 @@ void TestXmlTask::pageWarnsAboutBadFiles()
     QCOMPARE(page.table()->rowCount(), 1);
 
     // A write that fails on the way to the disk is no saved file either.
-    if (QFile::exists("/dev/full")) {
-        files.names << QStringLiteral("/dev/full");
+    const QString full = dir.filePath("full.task");
+    if (QFile::link(QStringLiteral("/dev/full"), full)) {
+        files.names << full;
         page.saveTasks();
         QCOMPARE(messages.entries.size(), 2);
-        QVERIFY2(messages.entries[1].text.startsWith("Cannot write file /dev/full:\n"),
+        QVERIFY2(messages.entries[1].text.startsWith("Cannot write file " + full + ":\n"),
                  qPrintable(messages.entries[1].text));
         page.saveTasks(); // cancelled: the failed name is not offered again
         QCOMPARE(files.asked.last().dir, QString());

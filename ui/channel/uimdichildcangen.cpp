@@ -1,6 +1,7 @@
 #include "uimdichildcangen.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -33,7 +34,14 @@ UiMdiChildCanGen::UiMdiChildCanGen(QWidget *parent, int channel) : UiMdiChild(pa
     m_splitter->addWidget(m_list);
     m_sendTab = new UiTabSend(m_inner, channel);
     m_splitter->addWidget(m_sendTab);
+    m_deviceGoneNote = new QLabel(m_inner);
+    m_deviceGoneNote->setObjectName(QStringLiteral("m_lblDeviceGone"));
+    m_deviceGoneNote->setWordWrap(true);
+    m_deviceGoneNote->setStyleSheet(
+        QStringLiteral("QLabel { color: #a00000; font-weight: bold; padding: 2px; }"));
+    m_deviceGoneNote->hide();
     m_layout->addWidget(m_tools);
+    m_layout->addWidget(m_deviceGoneNote);
     m_layout->addWidget(m_splitter);
     m_layout->setContentsMargins(1, 1, 1, 1);
     m_layout->setSpacing(1);
@@ -44,6 +52,7 @@ UiMdiChildCanGen::UiMdiChildCanGen(QWidget *parent, int channel) : UiMdiChild(pa
 
     m_readThread = new CanReadThread(channel);
     connect(m_readThread, &CanReadThread::recvSignal, this, &UiMdiChildCanGen::incRecvNum);
+    connect(m_readThread, &CanReadThread::deviceGoneSignal, this, &UiMdiChildCanGen::onDeviceGone);
 
     connect(m_tools, &UiMdiChildTools::channelStartSignal, this, &UiMdiChildCanGen::onStart);
     connect(m_tools, &UiMdiChildTools::channelStopSignal, this, &UiMdiChildCanGen::onStop);
@@ -247,6 +256,26 @@ void UiMdiChildCanGen::onMaxIdErrorSignal()
                  "valid value is 0 - 0x1fffffff."));
 }
 
+QString UiMdiChildCanGen::deviceGoneText()
+{
+    return tr("The adapter is no longer connected. Close the device, and open it again once the "
+              "adapter is back.");
+}
+
+void UiMdiChildCanGen::onDeviceGone()
+{
+    if (m_deviceGoneNote->isVisibleTo(m_inner)) return;
+    stopReceiving();
+    m_sendTab->onStop();
+    DevCan &dev = DevCan::instance();
+    dev.markGone();
+    m_tools->setChannelRunning(dev.isStarted(m_channel));
+    m_sendTab->onTaskChangeStatus();
+    m_deviceGoneNote->setText(deviceGoneText());
+    m_deviceGoneNote->show();
+    emit deviceGoneSignal();
+}
+
 void UiMdiChildCanGen::clsNum()
 {
     m_recvNum = 0;
@@ -274,6 +303,9 @@ void UiMdiChildCanGen::resizeEvent(QResizeEvent *event)
 
 void UiMdiChildCanGen::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange) updateTitle();
+    if (event->type() == QEvent::LanguageChange) {
+        updateTitle();
+        m_deviceGoneNote->setText(deviceGoneText());
+    }
     UiMdiChild::changeEvent(event);
 }

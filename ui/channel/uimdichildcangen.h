@@ -6,6 +6,7 @@
 #include <QTimer>
 
 class CanReadThread;
+class QLabel;
 class QSplitter;
 class QVBoxLayout;
 class UiCanObjListWidget;
@@ -37,6 +38,10 @@ public:
     void checkBusState();
     UiTabSend *sendTab() const { return m_sendTab; }
     UiRecordControl *recordControl() const { return m_record; }
+    QLabel *deviceGoneNote() const { return m_deviceGoneNote; }
+
+    // What the user is told when the adapter goes away.
+    static QString deviceGoneText();
 
 signals:
     void recvNumSignal(ulong n);
@@ -44,6 +49,8 @@ signals:
     void usedTimeSignal(double t);
     void clearSignal();
     void closeSignal(int channel);
+    // Sent once, when this channel's receive path finds the adapter gone.
+    void deviceGoneSignal();
     void idFormatChangedSignal();
     void digitalTypeChangedSignal();
     void manualScrollSignal();
@@ -67,6 +74,8 @@ public slots:
     void incUsedTime(double t);
     void onSendError();
     void onMaxIdErrorSignal();
+    // The adapter went away: the channel is shown as stopped, with a note saying why.
+    void onDeviceGone();
     void clsNum();
     void setRefreshCycle(int nRefreshCycle);
 
@@ -87,6 +96,7 @@ private:
     QSplitter *m_splitter = nullptr;
     UiTabSend *m_sendTab = nullptr;
     UiRecordControl *m_record = nullptr;
+    QLabel *m_deviceGoneNote = nullptr;
     CanReadThread *m_readThread = nullptr;
     ulong m_recvNum = 0;
     ulong m_sendNum = 0;

@@ -17,8 +17,11 @@ public:
 
     static QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
                                    const QString &filter = QString());
+    // A name typed without an extension gets `suffix` (no dot), so the file shows up under the
+    // filter of the matching open dialog.
     static QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
-                                   const QString &filter = QString());
+                                   const QString &filter = QString(), const QString &suffix = QString());
+    static QString withSuffix(const QString &name, const QString &suffix);
 
     static void setResponder(Responder responder);
 

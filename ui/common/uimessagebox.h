@@ -32,6 +32,11 @@ public:
         return show(parent, QMessageBox::Warning, title, text, okText);
     }
 
+    // Asks whether to save work before it is discarded: returns QMessageBox::Save, Discard or
+    // Cancel (also for a box closed otherwise, or any other answer).
+    static int askSave(QWidget *parent, const QString &title, const QString &text, const QString &saveText,
+                       const QString &discardText, const QString &cancelText);
+
     static void setResponder(Responder responder);
 
 private:

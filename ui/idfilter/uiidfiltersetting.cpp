@@ -250,8 +250,8 @@ void UiIdFilterSetting::warn(const QString &text)
 
 void UiIdFilterSetting::OnSave()
 {
-    const QString fileName =
-        UiFileDialog::getSaveFileName(this, tr("Save"), m_lastSavePath, tr("Filter(*.filter)"));
+    const QString fileName = UiFileDialog::getSaveFileName(this, tr("Save"), m_lastSavePath,
+                                                           tr("Filter(*.filter)"), QStringLiteral("filter"));
     if (fileName.isEmpty()) return;
 
     QFile file(fileName);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "common/fieldcheck.h"
 #include "devcan.h"
 #include "sja1000/sja1000.h"
 #include "texthelpers.h"
@@ -21,10 +22,10 @@ UiDevPageSja::UiDevPageSja(QWidget *parent, int channel, const QString &applicat
 {
     auto *grid = new QGridLayout(this);
     auto label = [this] { return new QLabel(this); };
-    auto edit = [this](const char *name, int maxLength) {
+    auto edit = [this](const char *name, int width) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
-        e->setMaxLength(maxLength);
+        FieldCheck::hexField(e, width, width == 8 ? 0xFFFFFFFFu : 0xFFu);
         return e;
     };
     auto combo = [this](const char *name) {
@@ -212,6 +213,10 @@ void UiDevPageSja::retranslate()
     m_lblBtr1->setText(tr("BTR1:0x"));
     m_lblFilter->setText(tr("Filter:"));
     m_lblMode->setText(tr("Mode:"));
+    m_ctrlAccCode->setToolTip(FieldCheck::hexTakes(8, 0xFFFFFFFFu));
+    m_ctrlMaskCode->setToolTip(FieldCheck::hexTakes(8, 0xFFFFFFFFu));
+    m_ctrlBtr0->setToolTip(FieldCheck::hexTakes(2, 0xFFu));
+    m_ctrlBtr1->setToolTip(FieldCheck::hexTakes(2, 0xFFu));
     if (m_ctrlBaudrate->count() == 16) {
         m_ctrlBaudrate->setItemText(0, tr(kCustomRow));
         m_ctrlFilter->setItemText(0, tr("DualFilter"));

@@ -1,5 +1,6 @@
 #include "uiopendevice.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -32,6 +33,25 @@ const UiOpenDevice::Model UiOpenDevice::kModels[9] = {
 namespace {
 const char *const kOrganisation = "QuorSoft";
 const char *const kInitApplication = "INIT";
+
+const UiOpenDevice::Model *modelOf(int select)
+{
+    for (const UiOpenDevice::Model &m : UiOpenDevice::kModels)
+        if (m.select == select) return &m;
+    return nullptr;
+}
+
+// The USB model row an adapter's board information names: by its type text, else by its
+// channel count.
+int modelOfBoard(const VCI_BOARD_INFO &info)
+{
+    const QString type =
+        QString::fromLatin1(info.HardwareType, int(qstrnlen(info.HardwareType, sizeof info.HardwareType)));
+    for (const UiOpenDevice::Model &m : UiOpenDevice::kModels)
+        if ((m.devType == VCI_DEV_USB1 || m.devType == VCI_DEV_USB2) && type == QLatin1String(m.name))
+            return m.select;
+    return info.ChannelCount == 1 ? UiOpenDevice::kModels[0].select : UiOpenDevice::kModels[1].select;
+}
 
 int storedInt(const QSettings &settings, const char *key, int fallback)
 {
@@ -72,14 +92,24 @@ UiOpenDevice::UiOpenDevice(QWidget *parent) : QDialog(parent)
 
     for (const Model &m : kModels)
         m_ctrlDevSelect->addItem(QString::fromLatin1(m.name), m.select);
-    for (int i = 0; i <= 6; ++i)
+    for (int i = 0; i <= kLastIndex; ++i)
         m_ctrlDevIndex->addItem(QString::number(i), i);
 
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganisation),
                        QLatin1String(kInitApplication));
-    const int select = storedInt(settings, "devSelect", kModels[0].select);
+    int select = storedInt(settings, "devSelect", kModels[0].select);
     m_devType = storedInt(settings, "devType", VCI_DEV_USB2);
-    const int index = storedInt(settings, "devIndex", 0);
+    int index = storedInt(settings, "devIndex", 0);
+    // A newcomer should not have to know which model is attached: the last choice stands
+    // while it names an attached adapter, else the first adapter found is offered.
+    const QList<Attached> attached = attachedAdapters();
+    const bool storedAttached = std::any_of(attached.begin(), attached.end(), [&](const Attached &a) {
+        return a.select == select && a.index == index;
+    });
+    if (!attached.isEmpty() && !storedAttached) {
+        select = attached.first().select;
+        index = attached.first().index;
+    }
     m_ctrlDevSelect->setCurrentIndex(qMax(0, m_ctrlDevSelect->findData(select)));
     m_ctrlDevIndex->setCurrentIndex(qMax(0, m_ctrlDevIndex->findData(index)));
     m_devIndex = m_ctrlDevIndex->currentData().toInt();
@@ -89,6 +119,19 @@ UiOpenDevice::UiOpenDevice(QWidget *parent) : QDialog(parent)
     connect(m_ctrlDevIndex, &QComboBox::currentIndexChanged, this, &UiOpenDevice::ChangedCanDevIndex);
 
     retranslate();
+}
+
+QList<UiOpenDevice::Attached> UiOpenDevice::attachedAdapters()
+{
+    // Only the USB module can say what is attached. Asked as the one-channel type, a close
+    // resets no channel a one-channel adapter lacks.
+    QList<Attached> found;
+    DevCan &dev = DevCan::instance();
+    for (int i = 0; i <= kLastIndex; ++i) {
+        VCI_BOARD_INFO info{};
+        if (dev.probeBoardInfo(VCI_DEV_USB1, ulong(i), &info)) found.append({modelOfBoard(info), i});
+    }
+    return found;
 }
 
 void UiOpenDevice::deletePages()
@@ -105,10 +148,7 @@ void UiOpenDevice::buildPages(int select)
 {
     deletePages();
     m_devSelect = select;
-    const Model *model = nullptr;
-    for (const Model &m : kModels) {
-        if (m.select == select) model = &m;
-    }
+    const Model *model = modelOf(select);
     if (!model) return;
     if (model->kind == CanbusPage) {
         buildCanbusPages();

@@ -28,6 +28,7 @@ public:
     };
     static const Model kModels[9];
     static constexpr int kFailed = -1;
+    static constexpr int kLastIndex = 6;
 
     explicit UiOpenDevice(QWidget *parent = nullptr);
 
@@ -46,6 +47,13 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // Attached adapters whose module can tell what they are, by index: model row and index.
+    struct Attached
+    {
+        int select;
+        int index;
+    };
+    static QList<Attached> attachedAdapters();
     void buildPages(int select);
     void buildCanbusPages();
     void deletePages();

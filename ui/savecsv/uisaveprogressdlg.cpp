@@ -52,7 +52,7 @@ void UiSaveProgressDlg::saveChannel(QWidget *window, int channel)
 {
     const QString fileName =
         UiFileDialog::getSaveFileName(window, QCoreApplication::translate("UiMdiChildCanGen", "Save"),
-                                      QString(), logfileformats::filters());
+                                      QString(), logfileformats::filters(), QStringLiteral("csv"));
     if (fileName.isEmpty()) return;
 
     {

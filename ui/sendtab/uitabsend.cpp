@@ -8,6 +8,7 @@
 #include "ulpipe.h"
 
 #include <QCloseEvent>
+#include <QScrollArea>
 
 namespace {
 // How long a stop waits for a thread to leave its loop (a transmit waiting for the adapter).
@@ -21,7 +22,14 @@ UiTabSend::UiTabSend(QWidget *parent, int channel)
 {
     setObjectName(QStringLiteral("UiTabSend"));
     setTabPosition(QTabWidget::South);
-    addTab(m_basePage, QString());
+    // The base page's controls need their room: in a window narrower or lower than that, the
+    // page scrolls instead of laying its controls over each other.
+    auto *baseScroll = new QScrollArea(this);
+    baseScroll->setObjectName(QStringLiteral("baseScrollArea"));
+    baseScroll->setFrameShape(QFrame::NoFrame);
+    baseScroll->setWidgetResizable(true);
+    baseScroll->setWidget(m_basePage);
+    addTab(baseScroll, QString());
     addTab(m_taskPage, QString());
     retranslate();
 

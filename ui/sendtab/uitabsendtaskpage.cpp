@@ -1,5 +1,7 @@
 #include "uitabsendtaskpage.h"
 
+#include <QBuffer>
+
 #include "devcan.h"
 #include "sendtask.h"
 #include "sendtext.h"
@@ -12,6 +14,7 @@
 #include "common/uimessagebox.h"
 
 #include <QActionGroup>
+#include <QBuffer>
 #include <QEvent>
 #include <QFile>
 #include <QHeaderView>
@@ -131,6 +134,7 @@ UiTabSendTaskPage::UiTabSendTaskPage(QWidget *parent, int channel)
 
     onStrategicRecycle();
     if (!DevCan::instance().isStarted(m_channel)) disableSending();
+    m_savedImage = fileImage();
 }
 
 UiTabSendTaskPage::~UiTabSendTaskPage()
@@ -388,11 +392,31 @@ void UiTabSendTaskPage::onAnswerTaskRunning(bool running)
     if (!running) ui->strategicButton->setEnabled(true);
 }
 
+QByteArray UiTabSendTaskPage::fileImage() const
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    xmlTaskWriter writer(ui->tableWidget);
+    writer.writeFile(&buffer);
+    return buffer.data();
+}
+
+bool UiTabSendTaskPage::hasUnsavedTasks() const
+{
+    return ui->tableWidget->rowCount() > 0 && fileImage() != m_savedImage;
+}
+
+QString UiTabSendTaskPage::fileFilter() const
+{
+    return tr("Task File(*.%1);;All Files(*)").arg(QLatin1String(kFileSuffix));
+}
+
 void UiTabSendTaskPage::saveTasks()
 {
     QTableWidget *table = ui->tableWidget;
     if (table->rowCount() == 0) return;
-    const QString name = UiFileDialog::getSaveFileName(this, tr("Save As"), m_lastSaveName, QString());
+    const QString name = UiFileDialog::getSaveFileName(this, tr("Save As"), m_lastSaveName, fileFilter(),
+                                                       QLatin1String(kFileSuffix));
     if (name.isEmpty()) return;
     QFile file(name);
     if (!file.open(QFile::WriteOnly | QFile::Text)) {
@@ -410,6 +434,7 @@ void UiTabSendTaskPage::saveTasks()
         return;
     }
     m_lastSaveName = name;
+    m_savedImage = fileImage();
 }
 
 void UiTabSendTaskPage::setTasks(const QList<taskObj> &tasks)
@@ -421,7 +446,7 @@ void UiTabSendTaskPage::setTasks(const QList<taskObj> &tasks)
 
 void UiTabSendTaskPage::loadTasks()
 {
-    const QString name = UiFileDialog::getOpenFileName(this, QString(), QString(), QString());
+    const QString name = UiFileDialog::getOpenFileName(this, QString(), QString(), fileFilter());
     if (name.isEmpty()) return;
     // The rows are replaced only by a file that loads whole.
     QFile file(name);
@@ -431,9 +456,12 @@ void UiTabSendTaskPage::loadTasks()
         return;
     }
     xmlTaskReader reader(this);
-    if (!reader.readFile(&file))
+    if (!reader.readFile(&file)) {
         UiMessageBox::warning(this, tr("Warning"),
                               tr("Parse error in file %1:\n\n%2").arg(name, reader.errorString()), tr("Ok"));
+        return;
+    }
+    m_savedImage = fileImage();
 }
 
 void UiTabSendTaskPage::changeEvent(QEvent *event)

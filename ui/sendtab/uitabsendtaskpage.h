@@ -39,6 +39,12 @@ public:
     QTableWidget *table() const;
     void disableSending() override;
 
+    // Whether the table holds tasks that differ from what was last saved or loaded.
+    bool hasUnsavedTasks() const;
+
+    // Task files' own extension, added when a name without one is typed.
+    static constexpr const char *kFileSuffix = "task";
+
     // The choices of the combo box columns: how many, their untranslated and shown texts.
     static int choiceCount(int column);
     static const char *choiceSource(int column, int value);
@@ -82,6 +88,9 @@ private:
     void selectRow(int row);
     void swapRows(int a, int b);
     void retranslateStrategy();
+    // The rows as the task file holds them: what saving would write.
+    QByteArray fileImage() const;
+    QString fileFilter() const;
 
     Ui::UiTabSendTaskPage *ui;
     UcTabSendTaskDelegate *m_delegate;
@@ -89,6 +98,7 @@ private:
     QAction *m_recycleAction = nullptr;
     QMenu *m_strategyMenu = nullptr;
     QString m_lastSaveName;
+    QByteArray m_savedImage;
     // The identifier format the rows are written in: converting twice would corrupt them.
     int m_rowsLeftAligned;
 };

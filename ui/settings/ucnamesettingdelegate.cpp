@@ -2,15 +2,19 @@
 
 #include <QLineEdit>
 
+#include "common/fieldcheck.h"
+
 UcNameSettingDelegate::UcNameSettingDelegate(QObject *parent) : QItemDelegate(parent) {}
 
 QWidget *UcNameSettingDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                              const QModelIndex &index) const
 {
     Q_UNUSED(option);
-    Q_UNUSED(index);
     auto *edit = new QLineEdit(parent);
-    edit->setMaxLength(kMaxLength);
+    if (index.column() == 0)
+        FieldCheck::hexField(edit, kIdWidth, kMaxId);
+    else
+        edit->setMaxLength(kMaxLength);
     return edit;
 }
 

@@ -3,12 +3,15 @@
 
 #include <QItemDelegate>
 
-// Edits a cell of the name table in a line edit of at most kMaxLength characters.
+// Edits a cell of the name table in a line edit: an identifier as hex digits up to the
+// largest extended identifier, a name of at most kMaxLength characters.
 class UcNameSettingDelegate : public QItemDelegate
 {
     Q_OBJECT
 public:
     static constexpr int kMaxLength = 100;
+    static constexpr int kIdWidth = 8;
+    static constexpr quint32 kMaxId = 0x1FFFFFFF;
 
     explicit UcNameSettingDelegate(QObject *parent = nullptr);
 

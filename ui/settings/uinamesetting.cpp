@@ -1,10 +1,14 @@
 #include "uinamesetting.h"
 #include "ui_uinamesetting.h"
 
+#include "common/fieldcheck.h"
+#include "common/uchexvalidator.h"
 #include "settings/ucnamesettingdelegate.h"
 #include "ulnamemapping.h"
 
 #include <QHeaderView>
+#include <QSignalBlocker>
+#include <QToolTip>
 
 UiNameSetting::UiNameSetting(QWidget *parent) : QDialog(parent), ui(new Ui::UiNameSetting)
 {
@@ -17,6 +21,10 @@ UiNameSetting::UiNameSetting(QWidget *parent) : QDialog(parent), ui(new Ui::UiNa
     table->setItemDelegate(new UcNameSettingDelegate(table));
     setHeader();
 
+    // A refused identifier cell loses its mark once edited.
+    connect(table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (item->column() == 0 && item->data(Qt::BackgroundRole).isValid()) markIdCell(item, false);
+    });
     connect(ui->m_btnAdd, &QPushButton::clicked, this, &UiNameSetting::OnAdd);
     connect(ui->m_btnDelete, &QPushButton::clicked, this, &UiNameSetting::OnDelete);
     connect(ui->m_btnOk, &QPushButton::clicked, this, &UiNameSetting::accept);
@@ -67,19 +75,49 @@ void UiNameSetting::OnDelete()
 
 void UiNameSetting::accept()
 {
+    // A name without a valid identifier would otherwise land on identifier 0: refuse the row
+    // and say what the cell takes. Rows left wholly empty are dropped.
+    QTableWidget *table = ui->tableWidget;
+    QList<QPair<unsigned int, QString>> rows;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        QTableWidgetItem *idItem = table->item(r, 0);
+        const QTableWidgetItem *nameItem = table->item(r, 1);
+        const QString idText = idItem ? idItem->text().trimmed() : QString();
+        const QString name = nameItem ? nameItem->text() : QString();
+        if (idText.isEmpty() && name.isEmpty()) continue;
+        UcHexValidator check(UcNameSettingDelegate::kIdWidth, UcNameSettingDelegate::kMaxId);
+        QString probe = idText;
+        int pos = 0;
+        if (check.validate(probe, pos) != QValidator::Acceptable) {
+            if (!idItem) {
+                idItem = new QTableWidgetItem;
+                idItem->setTextAlignment(Qt::AlignCenter);
+                table->setItem(r, 0, idItem);
+            }
+            markIdCell(idItem, true);
+            table->setCurrentItem(idItem);
+            table->scrollToItem(idItem);
+            QToolTip::showText(table->viewport()->mapToGlobal(table->visualItemRect(idItem).bottomLeft()),
+                               idItem->toolTip(), table->viewport());
+            return;
+        }
+        rows.append({idText.toUInt(nullptr, 16), name});
+    }
     UlNameMapping *names = UlNameMapping::getSingleton();
     names->clear();
-    QTableWidget *table = ui->tableWidget;
-    for (int r = 0; r < table->rowCount(); ++r) {
-        const QTableWidgetItem *idItem = table->item(r, 0);
-        const QTableWidgetItem *nameItem = table->item(r, 1);
-        // An identifier that is no hexadecimal number is stored under 0.
-        bool ok = false;
-        unsigned int id = idItem ? idItem->text().trimmed().toUInt(&ok, 16) : 0;
-        if (!ok) id = 0;
-        names->add(id, nameItem ? nameItem->text() : QString());
-    }
+    for (const auto &row : rows)
+        names->add(row.first, row.second);
     QDialog::accept();
+}
+
+void UiNameSetting::markIdCell(QTableWidgetItem *item, bool refused)
+{
+    // Marking is no edit: it must not clear itself.
+    const QSignalBlocker quiet(ui->tableWidget);
+    item->setData(Qt::BackgroundRole, refused ? QVariant(QColor(0xff, 0xd0, 0xd0)) : QVariant());
+    item->setToolTip(
+        refused ? FieldCheck::hexTakes(UcNameSettingDelegate::kIdWidth, UcNameSettingDelegate::kMaxId)
+                : QString());
 }
 
 void UiNameSetting::changeEvent(QEvent *event)

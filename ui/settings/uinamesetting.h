@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+class QTableWidgetItem;
+
 namespace Ui {
 class UiNameSetting;
 }
@@ -26,6 +28,7 @@ protected:
 private:
     void setHeader();
     void appendRow(const QString &id, const QString &name);
+    void markIdCell(QTableWidgetItem *item, bool refused);
 
     Ui::UiNameSetting *ui;
 };

@@ -1,0 +1,152 @@
+// Makes the README's screenshots: runs the program's main window on the adapters of the
+// device root ($HOSTLINK_DEVICE_ROOT, an emulator with demo traffic), works it as a user would
+// (open the device, tile the channels, watch, send tab, bus status) in each language and saves
+// each view as a PNG. Run by scripts/screenshots under Xvfb.
+//   trellmon-shots OUTPUT_FOLDER
+#include <cstdio>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
+
+#include "busstatus/uibusstatus.h"
+#include "channel/uimdichildcangen.h"
+#include "common/uimessagebox.h"
+#include "coremetatypes.h"
+#include "devcan.h"
+#include "sendtab/uitabsend.h"
+#include "sendtab/uitabsendtaskpage.h"
+#include "trellmon.h"
+#include "trellmonresources.h"
+#include "uimdiarea.h"
+
+namespace {
+
+void pause(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Clicks Ok on the open-device dialog once it is up; the dialog itself picks the attached adapter.
+void acceptNextDialog()
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        timer->stop();
+        timer->deleteLater();
+        dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
+            ->button(QDialogButtonBox::Ok)
+            ->click();
+    });
+    timer->start(20);
+}
+
+bool save(QWidget *widget, const QString &folder, const QString &name)
+{
+    // Few colours in a window: a palette keeps the files small and the text sharp.
+    const QImage image =
+        widget->grab().toImage().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    if (!image.save(path, "PNG", 0)) { // quality 0: the strongest compression
+        std::fprintf(stderr, "trellmon-shots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+QList<UiMdiChildCanGen *> channelWindows(Trellmon &window)
+{
+    QList<UiMdiChildCanGen *> list;
+    for (QMdiSubWindow *sub : window.mdiArea()->subWindowList(QMdiArea::CreationOrder))
+        if (auto *child = qobject_cast<UiMdiChildCanGen *>(sub->widget())) list << child;
+    return list;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    initTrellmonResources();
+    QApplication app(argc, argv);
+    applyTrellmonStyle();
+    registerCoreMetaTypes();
+    if (argc != 2) {
+        std::fprintf(stderr, "Usage: trellmon-shots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    // The tasks added for the send tab are not kept.
+    UiMessageBox::setResponder([](QWidget *, QMessageBox::Icon icon, const QString &, const QString &text) {
+        if (icon != QMessageBox::Question)
+            std::fprintf(stderr, "trellmon-shots: message: %s\n", qPrintable(text));
+        return int(QMessageBox::Discard);
+    });
+
+    Trellmon window;
+    window.show();
+    auto action = [&window](const char *name) { return window.findChild<QAction *>(QLatin1String(name)); };
+    bool ok = true;
+    for (const char *language : {"en", "zh"}) {
+        const QString suffix = QStringLiteral("-") + QLatin1String(language);
+        action(language[0] == 'e' ? "actLanguage_en" : "actLanguage_zh")->trigger();
+        pause(200);
+
+        acceptNextDialog();
+        window.openDevice();
+        const QList<UiMdiChildCanGen *> channels = channelWindows(window);
+        if (!DevCan::instance().isOpen() || channels.size() < 2) {
+            std::fprintf(stderr, "trellmon-shots: no two-channel adapter opened\n");
+            return 1;
+        }
+
+        // Both channels side by side, with live traffic.
+        action("actSubWindow")->trigger();
+        action("actTile")->trigger();
+        pause(3000);
+        ok &= save(&window, folder, QStringLiteral("main") + suffix);
+
+        // Watch mode: one row per identifier, changed bytes marked.
+        action("actTabbed")->trigger();
+        action("actWatch")->trigger();
+        pause(2500);
+        ok &= save(&window, folder, QStringLiteral("watch") + suffix);
+        action("actWatch")->trigger();
+
+        // The send tab's task page with a few tasks.
+        UiTabSendTaskPage *tasks = channels.first()->sendTab()->taskPage();
+        for (int i = 0; i < 3; ++i)
+            tasks->onAddTask();
+        channels.first()->sendTab()->setCurrentIndex(1);
+        pause(800);
+        ok &= save(&window, folder, QStringLiteral("send") + suffix);
+        channels.first()->sendTab()->setCurrentIndex(0);
+
+        UiBusStatus::showBusStatus();
+        pause(2500);
+        QWidget *status = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<UiBusStatus *>(w) && w->isVisible()) status = w;
+        if (status)
+            ok &= save(status, folder, QStringLiteral("busstatus") + suffix);
+        else
+            ok = false;
+        UiBusStatus::closeBusStatus();
+
+        window.closeDevice();
+        pause(300);
+    }
+    window.close();
+    return ok ? 0 : 1;
+}
