@@ -637,6 +637,8 @@ private:
             channels_[channel].node.changed = true;
         }
         if (accepted) cv_.notify_all();
+        // Without bus timing the frames leave at once, so the buffer never holds the host back.
+        if (accepted && config_.unlimited) runBusesLocked(secondsSincePlug());
 
         if (config_.firmwareVersion < 0x0102 || withholdAcks_) return;
         std::array<uint8_t, kAnswerSize> ack{};

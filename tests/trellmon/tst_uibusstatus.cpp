@@ -51,10 +51,10 @@ private slots:
     void frameRate();
     void lampColours();
     void plotKeepsTheLastMinute();
-    void errorStatesOnTheEmulatedAdapter();
     void windowShowsCountersAndCarriesThemOn();
     void resetBufferShowsNoRateAndKeepsTheLoad();
     void loadAndLampsOnTheEmulatedAdapter();
+    void errorStatesOnTheEmulatedAdapter(); // leaves both channels started in DevCan
 
     void mainWindowOpensAndClosesIt();
 
