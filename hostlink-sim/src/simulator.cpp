@@ -862,6 +862,7 @@ private:
             if (reference < 0) {
                 // Nobody listening: time passes without traffic.
                 model.setNow(std::max(model.now(), now));
+                if (sources_[bus]) sources_[bus]->idle(now);
                 continue;
             }
             any = true;
@@ -871,7 +872,9 @@ private:
             size_t maxFrames = SIZE_MAX;
             if (auto *flood = dynamic_cast<FloodTraffic *>(source)) {
                 flood->setTargets(started);
-                if (config_.unlimited) maxFrames = config_.receiveFifo - std::min(config_.receiveFifo, pending_.size());
+                // As fast as the FIFO empties, shared fairly between the buses.
+                if (config_.unlimited)
+                    maxFrames = (config_.receiveFifo - std::min(config_.receiveFifo, pending_.size())) / size_t(buses);
             }
             if (auto *paced = dynamic_cast<PacedTraffic *>(source)) paced->setBitRate(rate);
             model.advance(now, rate, nodes, source, source != nullptr, fault_,

@@ -75,6 +75,8 @@ public:
     virtual bool peek(double now, BusFrame *frame, double *ready) = 0;
     // The peeked frame went out (or was given up).
     virtual void sent() = 0;
+    // Nobody is listening until now: nothing is owed for the time before.
+    virtual void idle(double now) { (void)now; }
 };
 
 // Error capture codes as the SJA1000 reports them (ECC: error kind, direction, segment).
