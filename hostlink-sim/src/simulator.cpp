@@ -629,6 +629,8 @@ private:
             if (ackLimit_ >= 0) accepted = std::min<size_t>(accepted, size_t(ackLimit_));
         }
 
+        // The bus up to now first, so that these frames cannot start before they arrived.
+        if (accepted) runBusesLocked(secondsSincePlug());
         for (size_t i = 0; i < accepted; ++i) {
             int ch = 0;
             const BusFrame frame = decodeRecord(p + i * kRecordSize, &ch);
