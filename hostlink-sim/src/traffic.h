@@ -211,9 +211,14 @@ public:
         BusFrame f;
         f.id = 0x100 + uint32_t(channel);
         f.dataLen = 8;
-        f.data = {uint8_t(sequence),      uint8_t(sequence >> 8), uint8_t(sequence >> 16),
-                  uint8_t(sequence >> 24), uint8_t(channel),       0xF1,
-                  0x00,                    0xD5};
+        f.data = {uint8_t(sequence),
+                  uint8_t(sequence >> 8),
+                  uint8_t(sequence >> 16),
+                  uint8_t(sequence >> 24),
+                  uint8_t(channel),
+                  0xF1,
+                  0x00,
+                  0xD5};
         return f;
     }
 
