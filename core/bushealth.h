@@ -12,7 +12,7 @@ struct BusHealth
     enum State { Stopped, Active, Passive, BusOff };
 
     State state = Stopped;
-    bool known = false;    // the status was read
+    bool known = false; // the status was read
     int txErrors = 0;
     int rxErrors = 0;
     bool haveCounts = false; // the adapter reported the two counts below

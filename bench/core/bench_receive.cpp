@@ -24,7 +24,10 @@ int main(int argc, char **argv)
     // By default large enough to keep every frame of the run; a smaller one shows eviction.
     const int capacity = argc > 2 ? atoi(argv[2]) : 8000000;
 
-    SimDevice sim;
+    // No bus timing, and a bus per channel: each channel hears only its own flood frames.
+    hostlinksim::AdapterConfig config = SimDevice::untimed();
+    config.sharedBus = false;
+    SimDevice sim(config);
     if (!SimDevice::openAndStart()) {
         std::printf("could not open the emulated adapter\n");
         return 1;

@@ -126,11 +126,13 @@ int main(int argc, char **argv)
             const Result r = run(i, seconds, pause);
             const bool expected = pause ? r.lost > 0 : r.lost + r.disorder == 0;
             ok = ok && expected;
-            std::printf("receive at %.0f frames/s%s: %.0f frames/s taken, %llu frames, %llu lost, %llu out of "
-                        "order: %s\n",
-                        rates[i], pause ? " (process stopped 300 ms)" : "", r.rate,
-                        (unsigned long long)r.frames, (unsigned long long)r.lost, (unsigned long long)r.disorder,
-                        pause ? (r.lost ? "loss shown" : "NO LOSS SHOWN") : (r.lost + r.disorder ? "LOSS" : "zero loss"));
+            std::printf(
+                "receive at %.0f frames/s%s: %.0f frames/s taken, %llu frames, %llu lost, %llu out of "
+                "order: %s\n",
+                rates[i], pause ? " (process stopped 300 ms)" : "", r.rate, (unsigned long long)r.frames,
+                (unsigned long long)r.lost, (unsigned long long)r.disorder,
+                pause ? (r.lost ? "loss shown" : "NO LOSS SHOWN")
+                      : (r.lost + r.disorder ? "LOSS" : "zero loss"));
         }
     }
     return ok ? 0 : 2;

@@ -57,10 +57,11 @@ void run(uint32_t index, const char *label, double seconds, bool bus)
     const double c1 = cpuSeconds();
     const double rate = double(sent) / (w1 - w0);
     if (bus)
-        std::printf("transmit %s: %.0f frames/s = %.1f %% of the bus limit (%.0f frames/s at %.1f bits a frame); "
-                    "%llu calls cut short by a full buffer; %.2f us CPU per frame\n",
-                    label, rate, 100 * rate / limit, limit, bits / 100, (unsigned long long)short_,
-                    (c1 - c0) * 1e6 / double(sent));
+        std::printf(
+            "transmit %s: %.0f frames/s = %.1f %% of the bus limit (%.0f frames/s at %.1f bits a frame); "
+            "%llu calls cut short by a full buffer; %.2f us CPU per frame\n",
+            label, rate, 100 * rate / limit, limit, bits / 100, (unsigned long long)short_,
+            (c1 - c0) * 1e6 / double(sent));
     else
         std::printf("transmit %s: %.0f frames/s, %.2f us CPU per frame\n", label, rate,
                     (c1 - c0) * 1e6 / double(sent));

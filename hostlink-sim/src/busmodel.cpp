@@ -110,8 +110,9 @@ bool selfReception(const BusFrame &f)
 
 } // namespace
 
-size_t BusModel::advance(double until, double bitRate, const std::vector<Node *> &nodes, TrafficSource *source,
-                         bool othersAck, const Fault &fault, const Deliver &deliver, size_t maxFrames)
+size_t BusModel::advance(double until, double bitRate, const std::vector<Node *> &nodes,
+                         TrafficSource *source, bool othersAck, const Fault &fault, const Deliver &deliver,
+                         size_t maxFrames)
 {
     const double bitTime = bitRate > 0 ? 1.0 / bitRate : 0.0;
     size_t done = 0;
@@ -195,7 +196,6 @@ size_t BusModel::advance(double until, double bitRate, const std::vector<Node *>
             }
             n->changed = true;
         }
-
 
         bool acked = othersAck;
         for (Node *n : nodes)

@@ -26,7 +26,7 @@ constexpr int kMaxChannels = 2;
 constexpr size_t kRecordSize = 19;
 constexpr size_t kRecordsPerMessage = 64;
 constexpr size_t kAnswerSize = 16;
-constexpr size_t kLogLimit = 100000;       // entries kept per log, oldest dropped
+constexpr size_t kLogLimit = 100000; // entries kept per log, oldest dropped
 constexpr auto kLoadWindow = std::chrono::milliseconds(200);
 
 // Command codes of the host.
@@ -527,7 +527,8 @@ private:
                                (address >= kRegAcr0 && address < kRegAcr0 + 8);
         if (resetOnly && !inReset) return;
         if (address == kRegMode) {
-            const uint8_t kept = inReset ? value : uint8_t((c.regs[kRegMode] & ~kModeReset) | (value & kModeReset));
+            const uint8_t kept =
+                inReset ? value : uint8_t((c.regs[kRegMode] & ~kModeReset) | (value & kModeReset));
             c.regs[kRegMode] = kept & 0x1F;
             c.state.listenOnly = kept & kModeListenOnly;
             c.node.listenOnly = c.state.listenOnly;
@@ -564,9 +565,9 @@ private:
         if (!n.changed) return;
         n.changed = false;
         const int limit = c.regs[kRegErrWarning];
-        c.regs[kRegStatus] = static_cast<uint8_t>((n.errors.busOff ? 0x80 : 0) |
-                                                  (n.errors.tec >= limit || n.errors.rec >= limit ? 0x40 : 0) |
-                                                  (n.tx.empty() ? 0x08 : 0) | (n.txRoom() > 0 ? 0x04 : 0));
+        c.regs[kRegStatus] = static_cast<uint8_t>(
+            (n.errors.busOff ? 0x80 : 0) | (n.errors.tec >= limit || n.errors.rec >= limit ? 0x40 : 0) |
+            (n.tx.empty() ? 0x08 : 0) | (n.txRoom() > 0 ? 0x04 : 0));
         c.regs[kRegArbLost] = n.arbitrationCapture;
         c.regs[kRegErrCode] = n.errorCapture;
         c.regs[kRegRxErrors] = static_cast<uint8_t>(std::min(n.errors.rec, 255));
@@ -629,6 +630,8 @@ private:
             if (ackLimit_ >= 0) accepted = std::min<size_t>(accepted, size_t(ackLimit_));
         }
 
+        // The bus up to now first, so that these frames cannot start before they arrived.
+        if (accepted) runBusesLocked(secondsSincePlug());
         for (size_t i = 0; i < accepted; ++i) {
             int ch = 0;
             const BusFrame frame = decodeRecord(p + i * kRecordSize, &ch);
@@ -637,6 +640,8 @@ private:
             channels_[channel].node.changed = true;
         }
         if (accepted) cv_.notify_all();
+        // Without bus timing the frames leave at once, so the buffer never holds the host back.
+        if (accepted && config_.unlimited) runBusesLocked(secondsSincePlug());
 
         if (config_.firmwareVersion < 0x0102 || withholdAcks_) return;
         std::array<uint8_t, kAnswerSize> ack{};
@@ -816,7 +821,10 @@ private:
         }
     }
 
-    double secondsSincePlug() const { return std::chrono::duration<double>(Clock::now() - plugTime_).count(); }
+    double secondsSincePlug() const
+    {
+        return std::chrono::duration<double>(Clock::now() - plugTime_).count();
+    }
 
     void makeSourcesLocked()
     {
@@ -860,23 +868,29 @@ private:
             if (reference < 0) {
                 // Nobody listening: time passes without traffic.
                 model.setNow(std::max(model.now(), now));
+                if (sources_[bus]) sources_[bus]->idle(now);
                 continue;
             }
             any = true;
             const double rate =
-                config_.unlimited ? 0.0 : bitRate(channels_[reference].state.btr0, channels_[reference].state.btr1);
+                config_.unlimited ? 0.0
+                                  : bitRate(channels_[reference].state.btr0, channels_[reference].state.btr1);
             TrafficSource *source = sources_[bus].get();
             size_t maxFrames = SIZE_MAX;
             if (auto *flood = dynamic_cast<FloodTraffic *>(source)) {
                 flood->setTargets(started);
-                if (config_.unlimited) maxFrames = config_.receiveFifo - std::min(config_.receiveFifo, pending_.size());
+                // As fast as the FIFO empties, shared fairly between the buses.
+                if (config_.unlimited)
+                    maxFrames = (config_.receiveFifo - std::min(config_.receiveFifo, pending_.size())) /
+                                size_t(buses);
             }
             if (auto *paced = dynamic_cast<PacedTraffic *>(source)) paced->setBitRate(rate);
-            model.advance(now, rate, nodes, source, source != nullptr, fault_,
-                          [this](int ch, const BusFrame &f, double end) {
-                              receiveLocked(ch, f, static_cast<uint32_t>(end * 10000.0));
-                          },
-                          maxFrames);
+            model.advance(
+                now, rate, nodes, source, source != nullptr, fault_,
+                [this](int ch, const BusFrame &f, double end) {
+                    receiveLocked(ch, f, static_cast<uint32_t>(end * 10000.0));
+                },
+                maxFrames);
             for (int ch = 0; ch < channelCount(); ++ch)
                 if (sameBus(bus, ch)) syncLocked(ch);
         }

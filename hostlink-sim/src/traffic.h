@@ -49,6 +49,13 @@ public:
         pending_ = false;
     }
 
+    void idle(double now) override
+    {
+        for (double &next : next_)
+            next = std::max(next, now);
+        pending_ = false;
+    }
+
     // Bits the demo puts on the bus per second (stuff bits of the first round included).
     static double bitsPerSecond();
 
@@ -144,8 +151,8 @@ public:
 
     bool peek(double now, BusFrame *frame, double *ready) override
     {
-        // Catch up on a stall, but never by more than a tenth of a second's worth.
-        if (next_ < now - 0.1) next_ = now - 0.1;
+        // Catch up on a stall, but never by more than 20 ms' worth.
+        if (next_ < now - 0.02) next_ = now - 0.02;
         frame_.data[0] = uint8_t(sequence_);
         frame_.data[1] = uint8_t(sequence_ >> 8);
         frame_.data[2] = uint8_t(sequence_ >> 16);
@@ -162,6 +169,8 @@ public:
         next_ += intervalFor(frame_);
         ++sequence_;
     }
+
+    void idle(double now) override { next_ = std::max(next_, now); }
 
 private:
     double intervalFor(const BusFrame &f) const;
@@ -202,9 +211,14 @@ public:
         BusFrame f;
         f.id = 0x100 + uint32_t(channel);
         f.dataLen = 8;
-        f.data = {uint8_t(sequence),      uint8_t(sequence >> 8), uint8_t(sequence >> 16),
-                  uint8_t(sequence >> 24), uint8_t(channel),       0xF1,
-                  0x00,                    0xD5};
+        f.data = {uint8_t(sequence),
+                  uint8_t(sequence >> 8),
+                  uint8_t(sequence >> 16),
+                  uint8_t(sequence >> 24),
+                  uint8_t(channel),
+                  0xF1,
+                  0x00,
+                  0xD5};
         return f;
     }
 

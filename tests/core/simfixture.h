@@ -12,7 +12,14 @@ class SimDevice
 {
 public:
     // One two-channel adapter, both channels on one bus, under a fresh device root.
-    explicit SimDevice(const hostlinksim::AdapterConfig &config = hostlinksim::AdapterConfig())
+    // Without bus timing unless asked: most tests are not about the bus.
+    static hostlinksim::AdapterConfig untimed()
+    {
+        hostlinksim::AdapterConfig c;
+        c.unlimited = true;
+        return c;
+    }
+    explicit SimDevice(const hostlinksim::AdapterConfig &config = untimed())
     {
         qputenv("HOSTLINK_DEVICE_ROOT", m_root.path().toLocal8Bit());
         m_sim = std::make_unique<hostlinksim::Simulator>(m_root.path().toStdString());

@@ -61,14 +61,17 @@ TEST(BusFrameBits, WithTheStuffBitsTheFramesOwnBitsNeed)
         {"std 0x000, no data", frame(0x000, false, false, {}), 47, 6},
         {"std 0x7FF, no data", frame(0x7FF, false, false, {}), 47, 3},
         {"std 0x0C0, 1 byte", frame(0x0C0, false, false, {0x01}), 55, 3},
-        {"std 0x123, 8 bytes", frame(0x123, false, false, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}), 111, 1},
+        {"std 0x123, 8 bytes", frame(0x123, false, false, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}),
+         111, 1},
         {"std 0x555, alternating", frame(0x555, false, false, std::vector<uint8_t>(8, 0x55)), 111, 1},
         {"std 0x000, 8 zero bytes", frame(0x000, false, false, std::vector<uint8_t>(8, 0x00)), 111, 16},
         {"std 0x7FF, 8 bytes 0xFF", frame(0x7FF, false, false, std::vector<uint8_t>(8, 0xFF)), 111, 15},
         {"std remote 0x123, length 4", frame(0x123, false, true, {0, 0, 0, 0}), 47, 0},
         {"ext 0x00000000, no data", frame(0x0, true, false, {}), 67, 7},
-        {"ext 0x1FFFFFFF, 8 bytes 0xFF", frame(0x1FFFFFFF, true, false, std::vector<uint8_t>(8, 0xFF)), 131, 18},
-        {"ext remote 0x12345678, length 8", frame(0x12345678 & 0x1FFFFFFF, true, true, std::vector<uint8_t>(8, 0)), 67, 0},
+        {"ext 0x1FFFFFFF, 8 bytes 0xFF", frame(0x1FFFFFFF, true, false, std::vector<uint8_t>(8, 0xFF)), 131,
+         18},
+        {"ext remote 0x12345678, length 8",
+         frame(0x12345678 & 0x1FFFFFFF, true, true, std::vector<uint8_t>(8, 0)), 67, 0},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(unstuffedFrameBits(c.frame), c.unstuffed) << c.what;
@@ -82,8 +85,10 @@ TEST(BusFrameBits, ZeroToEightBytes)
     const unsigned standard[9] = {51, 58, 66, 74, 82, 89, 97, 107, 130};
     const unsigned extended[9] = {69, 78, 89, 93, 102, 108, 128, 124, 133};
     for (uint8_t n = 0; n <= 8; ++n) {
-        EXPECT_EQ(frameBits(frame(0x7E0, false, false, std::vector<uint8_t>(n, 0x3C))), standard[n]) << int(n);
-        EXPECT_EQ(frameBits(frame(0x18DB33F1, true, false, std::vector<uint8_t>(n, 0x0F))), extended[n]) << int(n);
+        EXPECT_EQ(frameBits(frame(0x7E0, false, false, std::vector<uint8_t>(n, 0x3C))), standard[n])
+            << int(n);
+        EXPECT_EQ(frameBits(frame(0x18DB33F1, true, false, std::vector<uint8_t>(n, 0x0F))), extended[n])
+            << int(n);
         // Never more than the worst case: one stuff bit per 4 bits after the first.
         const BusFrame f = frame(0x7E0, false, false, std::vector<uint8_t>(n, 0x3C));
         EXPECT_LE(frameBits(f), unstuffedFrameBits(f) + (34 + 8 * n - 1) / 4);
@@ -114,12 +119,12 @@ TEST(BusStuffing, WorstCaseAndPlainPatterns)
     const Case cases[] = {
         {"0000", 0},
         {"00000", 1},
-        {"0000000000", 2},     // the stuff bit starts a run of its own: 00000 1 00000 1
-        {"00000 1111", 2},     // stuff 1 + four 1s = five equal bits
+        {"0000000000", 2}, // the stuff bit starts a run of its own: 00000 1 00000 1
+        {"00000 1111", 2}, // stuff 1 + four 1s = five equal bits
         {"00000 1111 0000 1111 0000 1111 0000 1111", 8}, // worst case: one every 4 bits
         {"0101010101010101", 0},
         {"1111100000", 2},
-        {"000001", 1},         // the inserted 1 and the 1 that follows are two, not five
+        {"000001", 1}, // the inserted 1 and the 1 that follows are two, not five
     };
     for (const Case &c : cases)
         EXPECT_EQ(stuffBitCount(bits(c.pattern)), c.stuff) << c.pattern;
@@ -131,8 +136,10 @@ TEST(BusArbitration, KeysOrderAsTheBusDecides)
     // standard frame beats an extended one that starts with the same 11 bits.
     EXPECT_LT(arbitrationKey(frame(0x100, false, false, {})), arbitrationKey(frame(0x101, false, false, {})));
     EXPECT_LT(arbitrationKey(frame(0x100, false, false, {})), arbitrationKey(frame(0x100, false, true, {})));
-    EXPECT_LT(arbitrationKey(frame(0x100, false, true, {})), arbitrationKey(frame(0x100u << 18, true, false, {})));
-    EXPECT_LT(arbitrationKey(frame(0x0FFu << 18 | 0x3FFFF, true, false, {})), arbitrationKey(frame(0x100, false, false, {})));
+    EXPECT_LT(arbitrationKey(frame(0x100, false, true, {})),
+              arbitrationKey(frame(0x100u << 18, true, false, {})));
+    EXPECT_LT(arbitrationKey(frame(0x0FFu << 18 | 0x3FFFF, true, false, {})),
+              arbitrationKey(frame(0x100, false, false, {})));
 }
 
 struct FilterCase

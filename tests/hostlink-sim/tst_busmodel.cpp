@@ -44,7 +44,9 @@ struct Bench
     size_t run(double until, double rate, TrafficSource *source = nullptr, bool othersAck = false)
     {
         return bus.advance(until, rate, {&a, &b}, source, othersAck, fault,
-                           [this](int ch, const BusFrame &f, double end) { received.push_back({ch, f, end}); });
+                           [this](int ch, const BusFrame &f, double end) {
+                               received.push_back({ch, f, end});
+                           });
     }
 };
 
@@ -150,7 +152,8 @@ TEST(BusModel, FramesTakeTheirBitsAtTheBitRate)
     EXPECT_NEAR(t.received.back().end, bits / 10000.0, 1e-9);
     // Each frame ends its own bits after the one before.
     for (size_t i = 1; i < t.received.size(); ++i)
-        EXPECT_NEAR(t.received[i].end - t.received[i - 1].end, frameBits(t.received[i].frame) / 10000.0, 1e-9);
+        EXPECT_NEAR(t.received[i].end - t.received[i - 1].end, frameBits(t.received[i].frame) / 10000.0,
+                    1e-9);
     EXPECT_EQ(t.b.bits, bits);
 }
 

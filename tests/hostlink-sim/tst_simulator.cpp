@@ -617,7 +617,8 @@ TEST_F(AdapterTest, SlowChannelTakesTheTimeItsFramesNeed)
     for (int p = 0; p < 4; ++p) {
         Bytes packet;
         for (int i = 0; i < 3; ++i) {
-            const Bytes r = txRecord(0, 0x200 + p * 3 + i, false, false, 0, {1, 2, 3, 4, 5, 6, 7, uint8_t(i)});
+            const Bytes r =
+                txRecord(0, 0x200 + p * 3 + i, false, false, 0, {1, 2, 3, 4, 5, 6, 7, uint8_t(i)});
             packet.insert(packet.end(), r.begin(), r.end());
             int ch;
             bits += frameBits(decodeRecord(r.data(), &ch));
@@ -655,9 +656,9 @@ TEST_F(AdapterTest, LoneSenderFillsItsBufferAndStopsAtErrorPassive)
     EXPECT_TRUE(h.errorPassive);
     EXPECT_FALSE(h.busOff);
     EXPECT_EQ(h.txErrors, 128);
-    EXPECT_EQ(readReg(*host, 0, 15), 128);       // TX error counter
+    EXPECT_EQ(readReg(*host, 0, 15), 128);        // TX error counter
     EXPECT_EQ(readReg(*host, 0, 2) & 0xC4, 0x40); // error status, buffer full, not bus-off
-    EXPECT_EQ(readReg(*host, 0, 12), 0xD9);      // acknowledge error captured
+    EXPECT_EQ(readReg(*host, 0, 12), 0xD9);       // acknowledge error captured
     EXPECT_EQ(adapter->framesOnBus(0), 0u);
     EXPECT_TRUE(host->drain().empty());
 

@@ -55,6 +55,7 @@ protected:
         hostlinksim::AdapterConfig cfg;
         cfg.name = name;
         cfg.firmwareVersion = firmware;
+        cfg.unlimited = true; // bus timing is not the point here
         return sim_->plug(cfg);
     }
 

@@ -279,7 +279,7 @@ TEST_F(HostlinkTest, CommandBytesAreExact)
     ASSERT_EQ(VCI_InitCAN(kUsb2, 0, 1, &cfg), 1u);
     ASSERT_EQ(VCI_StartCAN(kUsb2, 0, 1), 1u);
     ASSERT_EQ(VCI_ResetCAN(kUsb2, 0, 0), 1u);
-    uint8_t reg[2] = {14, 0x77};
+    uint8_t reg[2] = {4, 0x77};
     ASSERT_EQ(VCI_SetReference(kUsb2, 0, 1, VCI_REF_REGISTER, reg), 1u);
     ASSERT_EQ(VCI_GetReference(kUsb2, 0, 1, VCI_REF_REGISTER, reg), 1u);
     EXPECT_EQ(reg[0], 0x77);
@@ -296,8 +296,8 @@ TEST_F(HostlinkTest, CommandBytesAreExact)
         {0x12, 0x15, 0x01, 0x00},
         {0x12, 0x0E, 0x02, 0x00, 0x10},
         {0x12, 0x0F, 0x12, 0x00, 0x00},
-        {0x12, 0x0C, 0x04, 0x00, 0x10, 14, 0x77},
-        {0x12, 0x0D, 0x03, 0x00, 0x10, 14},
+        {0x12, 0x0C, 0x04, 0x00, 0x10, 4, 0x77},
+        {0x12, 0x0D, 0x03, 0x00, 0x10, 4},
         {0x12, 0x06, 0x02, 0x00, 0x00},
     };
     EXPECT_EQ(a.commands(), expected);
@@ -309,7 +309,7 @@ TEST_F(HostlinkTest, CommandBytesAreExact)
     EXPECT_EQ(st.accCode, 0x12345678u);
     EXPECT_EQ(st.maskCode, 0x9ABCDEF0u);
     EXPECT_TRUE(st.started);
-    EXPECT_EQ(a.reg(1, 14), 0x77);
+    EXPECT_EQ(a.reg(1, 4), 0x77);
 }
 
 TEST_F(HostlinkTest, BoardInformation)

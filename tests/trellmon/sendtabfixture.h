@@ -23,7 +23,9 @@ public:
         if (!m_root.isValid()) return false;
         qputenv("HOSTLINK_DEVICE_ROOT", m_root.path().toUtf8());
         m_sim = std::make_unique<hostlinksim::Simulator>(m_root.path().toStdString());
-        m_adapter = &m_sim->plug(hostlinksim::AdapterConfig{});
+        hostlinksim::AdapterConfig untimed;
+        untimed.unlimited = true; // the send tab's tests are not about bus timing
+        m_adapter = &m_sim->plug(untimed);
         DevCan &dev = DevCan::instance();
         if (dev.openDevice(kType, 0, 0) != 1) return false;
         VCI_INIT_CONFIG config{};

@@ -51,10 +51,10 @@ private slots:
     void frameRate();
     void lampColours();
     void plotKeepsTheLastMinute();
-    void errorStatesOnTheEmulatedAdapter();
     void windowShowsCountersAndCarriesThemOn();
     void resetBufferShowsNoRateAndKeepsTheLoad();
     void loadAndLampsOnTheEmulatedAdapter();
+    void errorStatesOnTheEmulatedAdapter(); // leaves both channels started in DevCan
 
     void mainWindowOpensAndClosesIt();
 
@@ -146,7 +146,8 @@ void TestUiBusStatus::lampColours()
     QVERIFY2(red.red() > 2 * red.green() && red.red() > 2 * red.blue(), qPrintable(red.name()));
     led.setEnabled(false); // stopped: grey, whatever the last error state
     const QColor off = centre(&led);
-    QVERIFY2(qAbs(off.red() - off.green()) < 10 && qAbs(off.green() - off.blue()) < 10, qPrintable(off.name()));
+    QVERIFY2(qAbs(off.red() - off.green()) < 10 && qAbs(off.green() - off.blue()) < 10,
+             qPrintable(off.name()));
 }
 
 void TestUiBusStatus::plotKeepsTheLastMinute()

@@ -110,7 +110,8 @@ private slots:
                                   QStringLiteral("HOSTLINK-2I Device:0 Channel 1 \u2013 Bus-off"), 3000);
         // Released, it recovers with its counters cleared.
         adapter->holdBusOff(1, false);
-        QTRY_COMPARE_WITH_TIMEOUT(window.windowTitle(), QStringLiteral("HOSTLINK-2I Device:0 Channel 1"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.windowTitle(), QStringLiteral("HOSTLINK-2I Device:0 Channel 1"),
+                                  3000);
     }
 
     void stopThenStartRestartsReception()

@@ -1,8 +1,8 @@
 #include "ucbusstatusplot.h"
 
+#include <algorithm>
 #include <QPainter>
 #include <QPainterPath>
-#include <algorithm>
 
 UcBusStatusPlot::UcBusStatusPlot(QWidget *parent) : QWidget(parent)
 {

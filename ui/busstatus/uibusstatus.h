@@ -12,8 +12,8 @@ class UiBusStatus;
 
 // Bus load, frame rate, a minute of both as a plot, and the controller's health (error state
 // lamp, error counters, error frames, arbitration losses) of channels 0 and 1, updated once a
-// second from the frame buffers' counters and the device's status. One window per process, modeless and always on top; closing
-// hides it and keeps its baselines for the next showing.
+// second from the frame buffers' counters and the device's status. One window per process, modeless and
+// always on top; closing hides it and keeps its baselines for the next showing.
 class UiBusStatus : public QDialog
 {
     Q_OBJECT

@@ -43,11 +43,11 @@ struct ErrorCounters
 struct Node
 {
     int channel = 0;
-    bool started = false;     // out of reset mode
-    bool listenOnly = false;  // hears, never drives the bus (no acknowledgement, no error flag)
-    bool holdBusOff = false;  // a fault: bus-off does not end while held
-    size_t txCapacity = 64;   // frames the transmit buffer holds
-    std::deque<BusFrame> tx;  // waiting to go out, oldest first
+    bool started = false;    // out of reset mode
+    bool listenOnly = false; // hears, never drives the bus (no acknowledgement, no error flag)
+    bool holdBusOff = false; // a fault: bus-off does not end while held
+    size_t txCapacity = 64;  // frames the transmit buffer holds
+    std::deque<BusFrame> tx; // waiting to go out, oldest first
     ErrorCounters errors;
 
     uint64_t framesSent = 0;        // sent with success
@@ -57,7 +57,7 @@ struct Node
     uint8_t arbitrationCapture = 0; // bit where arbitration was last lost (ALC)
     uint8_t errorCapture = 0;       // kind and place of the last error (ECC)
     bool arbitrationCaptured = false, errorCaptured = false; // held until read
-    bool changed = false;           // counters or captures changed since the owner looked
+    bool changed = false; // counters or captures changed since the owner looked
 
     // Takes part in acknowledgement, error signalling and sending.
     bool active() const { return started && !listenOnly && !errors.busOff; }
@@ -75,13 +75,15 @@ public:
     virtual bool peek(double now, BusFrame *frame, double *ready) = 0;
     // The peeked frame went out (or was given up).
     virtual void sent() = 0;
+    // Nobody is listening until now: nothing is owed for the time before.
+    virtual void idle(double now) { (void)now; }
 };
 
 // Error capture codes as the SJA1000 reports them (ECC: error kind, direction, segment).
-inline constexpr uint8_t kEccAckError = 0xD9;     // other error, transmitting, acknowledge slot
-inline constexpr uint8_t kEccBitError = 0x0A;     // bit error, transmitting, data field
-inline constexpr uint8_t kEccCrcError = 0xE8;     // other error, receiving, CRC sequence
-inline constexpr uint8_t kEccStuffError = 0xA2;   // stuff error, receiving, identifier
+inline constexpr uint8_t kEccAckError = 0xD9;   // other error, transmitting, acknowledge slot
+inline constexpr uint8_t kEccBitError = 0x0A;   // bit error, transmitting, data field
+inline constexpr uint8_t kEccCrcError = 0xE8;   // other error, receiving, CRC sequence
+inline constexpr uint8_t kEccStuffError = 0xA2; // stuff error, receiving, identifier
 
 class BusModel
 {

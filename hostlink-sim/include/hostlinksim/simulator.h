@@ -21,18 +21,18 @@ std::string defaultDeviceRoot();
 
 struct AdapterConfig
 {
-    std::string name = "adapter0";         // folder name inside the interface class folder
-    uint16_t hardwareVersion = 0x0200;     // board query 0x01
-    uint16_t firmwareVersion = 0x0102;     // board query 0x12; below 0x0102: no acknowledgements
-    uint8_t channelCount = 2;              // board query 0x13
-    std::string serialNumber = "HL0000001"; // board query 0x14
+    std::string name = "adapter0";            // folder name inside the interface class folder
+    uint16_t hardwareVersion = 0x0200;        // board query 0x01
+    uint16_t firmwareVersion = 0x0102;        // board query 0x12; below 0x0102: no acknowledgements
+    uint8_t channelCount = 2;                 // board query 0x13
+    std::string serialNumber = "HL0000001";   // board query 0x14
     std::string hardwareType = "HOSTLINK-2I"; // board query 0x15
-    bool sharedBus = true;                 // channels 0 and 1 sit on one bus
+    bool sharedBus = true;                    // channels 0 and 1 sit on one bus
     // Frames take no bus time: traffic runs at the rate asked for (setPacedRate) or, for flood, as
     // fast as the receive FIFO empties. For benchmarks beyond any real bus.
     bool unlimited = false;
-    size_t transmitBuffer = 64;  // frames a channel's transmit buffer holds
-    size_t receiveFifo = 16384;  // records waiting for the host; beyond, frames are dropped
+    size_t transmitBuffer = 64; // frames a channel's transmit buffer holds
+    size_t receiveFifo = 16384; // records waiting for the host; beyond, frames are dropped
 };
 
 enum class Profile {
@@ -99,10 +99,10 @@ public:
 
     // Faults.
     virtual void unplugAfter(std::chrono::milliseconds delay) = 0;
-    virtual void withholdAnswers(bool on) = 0;               // no answer to any command
+    virtual void withholdAnswers(bool on) = 0;                 // no answer to any command
     virtual void withholdAnswer(uint8_t command, bool on) = 0; // no answer to one command code
     virtual void setAnswerDelay(std::chrono::milliseconds delay) = 0;
-    virtual void withholdAcks(bool on) = 0;       // no transmit acknowledgement
+    virtual void withholdAcks(bool on) = 0;            // no transmit acknowledgement
     virtual void setAckLimit(int framesPerPacket) = 0; // accept at most n frames a packet; -1 all
     virtual void setErrorRate(double share) = 0;       // bit errors on a share (0..1) of frames
     virtual void setStuckBus(bool on) = 0;             // bus held dominant: nothing gets through
@@ -121,7 +121,7 @@ public:
     virtual uint64_t framesOnBus(int channel) const = 0; // frames this channel put on the bus
     virtual ChannelHealth health(int channel) const = 0;
     virtual uint64_t droppedRecords() const = 0; // lost because the receive FIFO was full
-    virtual int connections() const = 0;                 // open host connections to the pipes
+    virtual int connections() const = 0;         // open host connections to the pipes
 };
 
 // Presents adapters under a device root. Destruction unplugs every adapter.
