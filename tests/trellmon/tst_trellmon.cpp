@@ -119,9 +119,10 @@ class TestTrellmon : public QObject
             if (QWidget *w = bar->widgetForAction(a)) widths << w->minimumWidth() << w->maximumWidth();
         return widths;
     }
-    Adapter &plug(const char *type, int channels)
+    Adapter &plug(const char *type, int channels, bool unlimited = false)
     {
         AdapterConfig config;
+        config.unlimited = unlimited;
         config.name = "adapter0";
         config.hardwareType = type;
         config.channelCount = uint8_t(channels);
@@ -446,7 +447,8 @@ private slots:
     void stopAndCloseArePromptUnderABacklog()
     {
         QFETCH(bool, close);
-        Adapter &adapter = plug("HOSTLINK-2I", 2);
+        // Beyond any real bus, so that millions of frames pile up in seconds.
+        Adapter &adapter = plug("HOSTLINK-2I", 2, true);
         adapter.setProfile(hostlinksim::Profile::Flood);
         QVERIFY(open(QStringLiteral("HOSTLINK-2I")));
         QTRY_VERIFY(child(0)->recvFrames() > 100);

@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(dialog.deviceIndex(), index);
         QCOMPARE(dialog.selectedModel(), select->currentData().toInt());
         // Every choice stays open, and asking left nothing open.
-        QCOMPARE(select->count(), 8);
+        QCOMPARE(select->count(), 9);
         QCOMPARE(indexList->count(), 7);
         QVERIFY(!DevCan::instance().isOpen());
         for (hostlinksim::Adapter *a : plugged) {
