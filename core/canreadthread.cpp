@@ -54,7 +54,6 @@ void CanReadThread::run()
             continue;
         }
         idleCycles = 0;
-        long read = 0;
         bool gone = false;
         // A stop ends the cycle at the next batch, and a cycle reads a bounded number of batches
         // before it lets the device go: with a deep backlog in the driver, draining all that was
@@ -66,7 +65,6 @@ void CanReadThread::run()
                 gone = adapterGone(dev);
                 break;
             }
-            read += got;
             unreported += static_cast<ulong>(buffer.addFrame(frames, static_cast<int>(got), false));
             if (sinceReport.elapsed() >= kReportIntervalMs) report();
             std::memset(frames, 0, sizeof(VCI_CAN_OBJ) * static_cast<size_t>(got));
@@ -75,9 +73,9 @@ void CanReadThread::run()
         dev.unlock();
         if (gone) break;
         // Let the device gather frames before the next cycle, so that at bus rate one wake-up
-        // carries hundreds of frames rather than a few; a cycle cut short by its batch limit, or
-        // a flood, is read back to back.
-        if (n <= 0 && read < kGatherFrames && m_bRunning) usleep(kGatherWaitUs);
+        // carries hundreds of frames rather than a few; a cycle cut short by its batch limit
+        // (a backlog or a flood) is read on at once.
+        if (n <= 0 && m_bRunning) usleep(kGatherWaitUs);
     }
     report();
 }

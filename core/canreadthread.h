@@ -21,10 +21,9 @@ public:
     static constexpr int kQuietWaitUs = 4000;
     static constexpr int kQuietAfterCycles = 16;
     static constexpr int kBatch = 100;
-    // A cycle that read fewer frames than kGatherFrames waits this long before polling again;
+    // A cycle that emptied the driver's queue waits this long before polling again;
     // the frames wait in the driver's queue, and the frame table shows them at its next refresh.
     static constexpr int kGatherWaitUs = 50000;
-    static constexpr int kGatherFrames = 2000;
     // Stored counts reach the GUI a few times a second, not per batch: every signal wakes the
     // GUI thread, and at bus rate those wake-ups cost more than receiving the frames.
     static constexpr int kReportIntervalMs = 250;
