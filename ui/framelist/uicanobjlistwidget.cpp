@@ -38,7 +38,12 @@ QString trFrame(const QString &text)
 } // namespace
 
 UiCanObjListWidget::UiCanObjListWidget(QWidget *parent, int channel)
-    : QTableWidget(kRows, kColumns, parent), m_channel(channel)
+    : UiCanObjListWidget(parent, &UlBuffer::instance(channel), &UlGlobalSet::instance().channel[channel])
+{
+}
+
+UiCanObjListWidget::UiCanObjListWidget(QWidget *parent, UlBuffer *buffer, UlChannelOptions *options)
+    : QTableWidget(kRows, kColumns, parent), m_buffer(buffer), m_options(options)
 {
     Q_UNUSED(kFrameTexts);
     setObjectName(QStringLiteral("UiCanObjListWidget"));
@@ -121,7 +126,7 @@ void UiCanObjListWidget::onIdFormatChanged()
 
 void UiCanObjListWidget::onDigitalTypeChanged()
 {
-    const bool hex = UlGlobalSet::instance().channel[m_channel].numberBase.load() == 1;
+    const bool hex = m_options->numberBase.load() == 1;
     QTableWidgetItem *header = horizontalHeaderItem(ColData);
     if (!header) {
         header = new QTableWidgetItem;
@@ -166,7 +171,7 @@ void UiCanObjListWidget::fitRowCount()
 
 int UiCanObjListWidget::frameCount() const
 {
-    UlBuffer &buffer = UlBuffer::instance(m_channel);
+    UlBuffer &buffer = *m_buffer;
     return UlGlobalSet::instance().isWatch() ? buffer.countW() : buffer.count();
 }
 
@@ -181,7 +186,7 @@ void UiCanObjListWidget::setTop(int top)
 void UiCanObjListWidget::updateList()
 {
     UlGlobalSet &set = UlGlobalSet::instance();
-    UlBuffer &buffer = UlBuffer::instance(m_channel);
+    UlBuffer &buffer = *m_buffer;
     const bool watch = set.isWatch();
     const int count = watch ? buffer.countW() : buffer.count();
 
@@ -191,7 +196,7 @@ void UiCanObjListWidget::updateList()
     const int rows = visibleRowCount();
 
     if ((count != m_lastCount && count >= rows) ||
-        (count == buffer.getMaxCount() && set.channel[m_channel].taskRunning.load())) {
+        (count == buffer.getMaxCount() && m_options->taskRunning.load())) {
         m_lastCount = count;
         if (m_autoScroll) setTop(count - rows + 1);
     } else if (m_autoScroll && rows != m_lastRows && count >= rows) {
@@ -213,7 +218,7 @@ void UiCanObjListWidget::renderRows(int count, int rows, bool watch)
 
     // Every row holds either its frame or nothing, so no row keeps an old frame when the
     // window grows again; each row is rendered once.
-    UlBuffer &buffer = UlBuffer::instance(m_channel);
+    UlBuffer &buffer = *m_buffer;
     CanObjStr blank;
     blank.index = QStringLiteral("-1");
     const QBitArray noBits;
@@ -236,7 +241,7 @@ void UiCanObjListWidget::setContent(int nRow, CanObjStr sObj, QBitArray bits)
 {
     if (nRow < 0 || nRow >= rowCount()) return;
     UlGlobalSet &set = UlGlobalSet::instance();
-    const UlChannelOptions &options = set.channel[m_channel];
+    const UlChannelOptions &options = *m_options;
     const bool dec = options.numberBase.load() == 0;
     const bool blankRow = sObj.index.toInt() == -1;
 
@@ -289,23 +294,23 @@ void UiCanObjListWidget::setContent(int nRow, CanObjStr sObj, QBitArray bits)
 
 void UiCanObjListWidget::resetContents()
 {
-    UlBuffer::instance(m_channel).reset();
+    m_buffer->reset();
 }
 
 void UiCanObjListWidget::clearContents()
 {
-    UlBuffer::instance(m_channel).clear();
+    m_buffer->clear();
     QTableWidget::clearContents();
 }
 
 void UiCanObjListWidget::hideSendFrame()
 {
-    UlBuffer::instance(m_channel).setHideSendFrame(true);
+    m_buffer->setHideSendFrame(true);
 }
 
 void UiCanObjListWidget::showSendFrame()
 {
-    UlBuffer::instance(m_channel).setHideSendFrame(false);
+    m_buffer->setHideSendFrame(false);
 }
 
 void UiCanObjListWidget::start() {}

@@ -7,6 +7,9 @@
 
 #include "canobjstr.h"
 
+class UlBuffer;
+struct UlChannelOptions;
+
 // The frame table of a channel: rows (16, more in a tall window) that are a window onto the
 // channel's buffer. The vertical scroll bar stands for the position in the buffer; rows never
 // move as pixels, the frames move through them. A timer re-renders the rows, so a refresh
@@ -20,7 +23,13 @@ public:
     static constexpr int kColumns = 9;
     static constexpr int kPage = 11;
 
+    // The table of a live channel: its buffer and its display options.
     UiCanObjListWidget(QWidget *parent, int channel);
+    // A table over any buffer (an opened log's), with display options of its own.
+    UiCanObjListWidget(QWidget *parent, UlBuffer *buffer, UlChannelOptions *options);
+
+    UlBuffer *buffer() const { return m_buffer; }
+    UlChannelOptions *options() const { return m_options; }
 
     int visibleRowCount() const;
     // Rows the viewport shows at least in part (at least 1).
@@ -67,7 +76,8 @@ private:
     void sizeColumns();
     int frameCount() const;
 
-    int m_channel;
+    UlBuffer *m_buffer;
+    UlChannelOptions *m_options;
     int m_top = 0;
     int m_lastCount = 0;
     int m_lastRows = 0;
