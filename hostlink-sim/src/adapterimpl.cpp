@@ -378,7 +378,8 @@ bool AdapterImpl::runBusesLocked(double now)
             flood->setTargets(started);
             // As fast as the FIFO empties, shared fairly between the buses.
             if (config_.unlimited)
-                maxFrames = (config_.receiveFifo - std::min(config_.receiveFifo, server_.pending())) / size_t(buses);
+                maxFrames =
+                    (config_.receiveFifo - std::min(config_.receiveFifo, server_.pending())) / size_t(buses);
         }
         if (auto *paced = dynamic_cast<PacedTraffic *>(source)) paced->setBitRate(rate);
         model.advance(

@@ -153,8 +153,8 @@ std::optional<AnswerPacket> CommandProtocol::blockWrite(const uint8_t *p, size_t
 CommandProtocol::Transmit CommandProtocol::decodeTransmit(const uint8_t *packet, size_t size)
 {
     Transmit t;
-    const bool wellFormed =
-        packet && size >= kRecordSize && size <= kMaxRecordsPerPacket * kRecordSize && size % kRecordSize == 0;
+    const bool wellFormed = packet && size >= kRecordSize && size <= kMaxRecordsPerPacket * kRecordSize &&
+                            size % kRecordSize == 0;
     if (!wellFormed) return t;
     t.records = size / kRecordSize;
     t.channel = (packet[6] >> 4) & 0x03;

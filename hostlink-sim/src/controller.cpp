@@ -113,9 +113,9 @@ void Controller::sync(std::vector<uint8_t> &memory)
     if (!n.changed) return;
     n.changed = false;
     const int limit = regs[kRegErrWarning];
-    regs[kRegStatus] = static_cast<uint8_t>(
-        (n.errors.busOff ? 0x80 : 0) | (n.errors.tec >= limit || n.errors.rec >= limit ? 0x40 : 0) |
-        (n.tx.empty() ? 0x08 : 0) | (n.txRoom() > 0 ? 0x04 : 0));
+    regs[kRegStatus] = static_cast<uint8_t>((n.errors.busOff ? 0x80 : 0) |
+                                            (n.errors.tec >= limit || n.errors.rec >= limit ? 0x40 : 0) |
+                                            (n.tx.empty() ? 0x08 : 0) | (n.txRoom() > 0 ? 0x04 : 0));
     regs[kRegArbLost] = n.arbitrationCapture;
     regs[kRegErrCode] = n.errorCapture;
     regs[kRegRxErrors] = static_cast<uint8_t>(std::min(n.errors.rec, 255));

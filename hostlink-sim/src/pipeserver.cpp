@@ -12,7 +12,8 @@ constexpr size_t kRecordsPerMessage = 64;
 
 } // namespace
 
-PipeServer::PipeServer(std::string folder, size_t fifoLimit, std::mutex &lock, std::condition_variable &changed)
+PipeServer::PipeServer(std::string folder, size_t fifoLimit, std::mutex &lock,
+                       std::condition_variable &changed)
     : folder_(std::move(folder)), fifoLimit_(std::max<size_t>(1, fifoLimit)), m_(lock), cv_(changed)
 {
 }
