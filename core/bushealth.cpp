@@ -2,6 +2,7 @@
 
 #include "devcan.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -40,7 +41,9 @@ BusHealth BusHealth::read(unsigned long channel, bool withCounts)
     // A controller that went bus-off is in reset mode although the analyser started it.
     h.state = stateOf(status);
     if (h.state != BusOff && !dev.isStarted(channel)) h.state = Stopped;
-    if (withCounts && (dev.getType() == VCI_DEV_USB1 || dev.getType() == VCI_DEV_USB2)) {
+    const bool usb = dev.getType() == VCI_DEV_USB1 || dev.getType() == VCI_DEV_USB2;
+    if (usb) h.loadPercent = int(std::min<uint32_t>(status.LoadPercent, 100));
+    if (withCounts && usb) {
         unsigned char data[12] = {};
         const unsigned address = kHealthMemory + 16 * unsigned(channel);
         data[0] = address & 0xFF;

@@ -18,6 +18,9 @@ struct BusHealth
     bool haveCounts = false; // the adapter reported the two counts below
     uint32_t errorFrames = 0;
     uint32_t arbitrationLosses = 0;
+    // Bus load in percent as the adapter measured it, every bit on the bus counted (stuff bits,
+    // error frames, frames its filter keeps out); -1 where the device does not measure it.
+    int loadPercent = -1;
 
     // Error state from a controller status: bus-off from the status register's bus bit,
     // error passive from either counter at 128 or above.

@@ -4,13 +4,19 @@
 
 namespace hostlinksim {
 
-double DemoTraffic::bitsPerSecond()
+double demoBitsPerSecond()
 {
+    constexpr double kSeconds = 60.0;
     DemoTraffic demo;
-    double bits = 0;
-    for (size_t i = 0; i < kMessages; ++i)
-        bits += frameBits(demo.make(i, 0.0)) / kPeriods[i];
-    return bits;
+    double bits = 0, now = 0;
+    BusFrame frame;
+    for (;;) {
+        demo.peek(now, &frame, &now);
+        if (now >= kSeconds) break;
+        bits += frameBits(frame);
+        demo.sent();
+    }
+    return bits / kSeconds;
 }
 
 double PacedTraffic::intervalFor(const BusFrame &f) const

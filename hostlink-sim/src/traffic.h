@@ -56,9 +56,6 @@ public:
         pending_ = false;
     }
 
-    // Bits the demo puts on the bus per second (stuff bits of the first round included).
-    static double bitsPerSecond();
-
     // Message i as sent at time t (seconds); pure apart from the rolling counters.
     BusFrame make(size_t i, double t)
     {

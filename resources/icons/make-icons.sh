@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates the program's icons in this folder. Most are copied from Debian's
-# tango-icon-theme (public domain, see LICENSE-icons); the two lamps and the empty
-# sub-window icon are drawn with ImageMagick. The output is committed, so a build
+# tango-icon-theme (public domain, see LICENSE-icons); the empty sub-window icon is made
+# with ImageMagick. The bus-status lamps are painted by their widget (four states). The output is committed, so a build
 # needs neither package; run this only to change an icon.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
@@ -44,13 +44,4 @@ small=(
 for e in "${big[@]}"; do cp "$tango/32x32/${e#*:}.png" "${e%%:*}.png"; done
 for e in "${small[@]}"; do cp "$tango/16x16/${e#*:}.png" "${e%%:*}.png"; done
 
-lamp() { # name, inner colour, outer colour
-  convert -size 32x32 xc:none -fill "radial-gradient:$2-$3" \
-    \( -size 32x32 radial-gradient:"$2"-"$3" \) -delete 0 \
-    \( -size 32x32 xc:black -fill white -draw 'circle 15.5,15.5 15.5,2' \) \
-    -alpha off -compose CopyOpacity -composite \
-    -fill none -stroke '#2e3436' -strokewidth 1.5 -draw 'circle 15.5,15.5 15.5,2' "$1.png"
-}
-lamp green '#b6f28a' '#2e8b0a'
-lamp red '#ff9a8a' '#a40000'
 convert -size 16x16 xc:none null.ico

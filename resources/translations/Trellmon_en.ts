@@ -438,14 +438,6 @@ Save them before closing?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Error passive</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Bus-off</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The adapter is no longer connected. Close the device, and open it again once the adapter is back.</source>
         <translation type="unfinished"></translation>
     </message>

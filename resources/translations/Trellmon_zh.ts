@@ -439,14 +439,6 @@ Save them before closing?</source>
         <translation>帧ID溢出。标准帧有效范围 0 - 0x7ff，扩展帧有效范围 0 - 0x1fffffff。</translation>
     </message>
     <message>
-        <source>Error passive</source>
-        <translation>被动错误</translation>
-    </message>
-    <message>
-        <source>Bus-off</source>
-        <translation>总线关闭</translation>
-    </message>
-    <message>
         <source>The adapter is no longer connected. Close the device, and open it again once the adapter is back.</source>
         <translation>适配器已断开连接。请关闭设备，待适配器恢复后重新打开。</translation>
     </message>

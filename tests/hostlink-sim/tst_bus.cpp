@@ -266,3 +266,26 @@ TEST(BusRecord, EncodeAndDecodeRoundTrip)
         EXPECT_EQ(back.data, f.data);
     }
 }
+
+// The demo's bit count, which the bus-status window's load is checked against, lies between the
+// same messages without stuff bits and with the most stuff bits their length allows.
+TEST(DemoProfile, BitsASecondBetweenNoStuffingAndTheWorst)
+{
+    struct Message
+    {
+        double perSecond;
+        bool extended;
+        unsigned bytes;
+    };
+    const Message messages[] = {{100, false, 8}, {50, false, 3}, {10, false, 4}, {4, false, 2}, {1, true, 8}};
+    double unstuffed = 0, worst = 0;
+    for (const Message &m : messages) {
+        const unsigned bits = (m.extended ? 67 : 47) + 8 * m.bytes;
+        const unsigned region = (m.extended ? 54 : 34) + 8 * m.bytes; // start of frame to CRC
+        unstuffed += m.perSecond * bits;
+        worst += m.perSecond * (bits + (region - 1) / 4);
+    }
+    const double demo = demoBitsPerSecond();
+    EXPECT_GT(demo, unstuffed);
+    EXPECT_LT(demo, worst);
+}

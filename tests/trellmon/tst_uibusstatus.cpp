@@ -4,6 +4,7 @@
 #include "busstatus/ucbusstatusled.h"
 #include "busstatus/ucbusstatusplot.h"
 #include "busstatus/uibusstatus.h"
+#include "channel/uimdichildcangen.h"
 #include "devcan.h"
 #ifdef TRELLMON_HAVE_SIM
 #include "hostlinksim/simulator.h"
@@ -55,6 +56,7 @@ private slots:
     void resetBufferShowsNoRateAndKeepsTheLoad();
     void loadAndLampsOnTheEmulatedAdapter();
     void errorStatesOnTheEmulatedAdapter(); // leaves both channels started in DevCan
+    void demoLoadMatchesItsBitCount();
 
     void mainWindowOpensAndClosesIt();
 
@@ -65,7 +67,7 @@ private:
 
 void TestUiBusStatus::initTestCase()
 {
-    QVERIFY(!QImage(":/Resources/green.png").isNull());
+    QVERIFY(!QImage(":/Resources/bus_status.png").isNull());
 }
 
 void TestUiBusStatus::init()
@@ -316,7 +318,7 @@ void TestUiBusStatus::loadAndLampsOnTheEmulatedAdapter()
     hostlinksim::Simulator sim;
     hostlinksim::AdapterConfig config;
     config.channelCount = 2;
-    sim.plug(config);
+    hostlinksim::Adapter &adapter = sim.plug(config);
     DevCan &dev = DevCan::instance();
     QCOMPARE(dev.openDevice(4, 0, 0), 1ul);
     // Channel 0 at 500 kbit/s: at most 62,500 bytes a second. Channel 1 stays uninitialised.
@@ -336,20 +338,59 @@ void TestUiBusStatus::loadAndLampsOnTheEmulatedAdapter()
     QCOMPARE(dev.StartCAN(0), 1ul);
     QVERIFY(!led0->isEnabled());  // until the next update
     addFrames(0, 3125, 4, false); // 3,125 x 10 bytes
+    // The running channel shows the load the adapter measured, not the buffer's estimate.
+    adapter.setLoadCounters(0, 250000, 250000);
     dlg->updateValues();
     QVERIFY(led0->isEnabled());
     QVERIFY(!dlg->findChild<UcBusStatusLed *>("m_led1")->isEnabled());
     QCOMPARE(bar("m_Busload0")->value(), 50);
     QCOMPARE(label("m_nFlow0")->text(), QStringLiteral("3125"));
 
-    addFrames(0, 7000, 4, false); // 70,000 bytes
+    adapter.setLoadCounters(0, 500000, 0);
     dlg->updateValues();
     QCOMPARE(bar("m_Busload0")->value(), 100);
 
+    // Stopped, the channel falls back on the buffer's count: nothing since.
     QCOMPARE(dev.ResetCAN(0), 1ul);
     dlg->updateValues();
     QVERIFY(!led0->isEnabled());
     QCOMPARE(bar("m_Busload0")->value(), 0);
+    dev.closeDevice();
+#endif
+}
+
+void TestUiBusStatus::demoLoadMatchesItsBitCount()
+{
+#ifndef TRELLMON_HAVE_SIM
+    QSKIP("built without the adapter emulator");
+#else
+    hostlinksim::Simulator sim;
+    hostlinksim::Adapter &adapter = sim.plug(hostlinksim::AdapterConfig{});
+    adapter.setProfile(hostlinksim::Profile::Demo);
+    DevCan &dev = DevCan::instance();
+    QCOMPARE(dev.openDevice(4, 0, 0), 1ul);
+    VCI_INIT_CONFIG init{};
+    init.MaskCode = 0xFFFFFFFF;
+    init.Filter = 1;
+    init.BTR0 = 0x03; // 125 kbit/s
+    init.BTR1 = 0x1C;
+    QCOMPARE(dev.initCAN(0, &init), 1ul);
+    {
+        // The channel window receives, so the frame rate has frames to count.
+        UiMdiChildCanGen window(nullptr, 0);
+        UiBusStatus::showBusStatus();
+        QTest::qWait(3500); // the window's own updates, once a second
+
+        // 100 frames of 8 bytes, 50 of 3, 10 of 4, 4 of 2 and one extended of 8 every second.
+        const double expected = hostlinksim::demoBitsPerSecond() * 100.0 / 125000.0;
+        const int shown = bar("m_Busload0")->value();
+        qInfo("demo at 125 kbit/s: %.2f %% on the bus, %d %% shown", expected, shown);
+        QVERIFY2(std::abs(shown - expected) < 1.0 && std::abs(shown - expected) < 0.05 * expected,
+                 qPrintable(QStringLiteral("shown %1 %, expected %2 %").arg(shown).arg(expected)));
+        const int rate = label("m_nFlow0")->text().toInt();
+        QVERIFY2(rate >= 155 && rate <= 175, qPrintable(label("m_nFlow0")->text()));
+        UiBusStatus::closeBusStatus();
+    }
     dev.closeDevice();
 #endif
 }

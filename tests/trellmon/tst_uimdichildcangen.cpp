@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTranslator>
 
 #include "channel/uimdichildcangen.h"
 #include "channel/uimdichildtools.h"
@@ -112,6 +113,56 @@ private slots:
         adapter->holdBusOff(1, false);
         QTRY_COMPARE_WITH_TIMEOUT(window.windowTitle(), QStringLiteral("HOSTLINK-2I Device:0 Channel 1"),
                                   3000);
+    }
+
+    // The status line under the table says what the title says, as it happens, in the
+    // language chosen, and goes when the trouble or the channel does.
+    void statusLineShowsBusStateInEnglishAndChinese()
+    {
+        UiMdiChildCanGen window(nullptr, 1);
+        window.show();
+        window.resize(640, 480);
+        QLabel *line = window.busStateLine();
+        QVERIFY(line);
+        QCOMPARE(line->objectName(), QStringLiteral("m_lblBusState"));
+        QVERIFY(!line->isVisible()); // error active: nothing to say
+
+        // Channel 1 alone on the bus: its frame gets no acknowledgement, it becomes error passive.
+        VCI_CAN_OBJ frame{};
+        frame.ID = 0x321;
+        frame.DataLen = 2;
+        QCOMPARE(DevCan::instance().Transmit(1, &frame, 1), 1ul);
+        QTRY_VERIFY_WITH_TIMEOUT(adapter->health(1).errorPassive, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(line->isVisible(), 3000);
+        QCOMPARE(line->text(), QStringLiteral("Error passive"));
+        const QRect inWindow(line->mapTo(&window, QPoint(0, 0)), line->size());
+        QVERIFY(window.rect().contains(inWindow));
+        QVERIFY(inWindow.top() > window.frameTable()->mapTo(&window, QPoint(0, 0)).y());
+
+        QTranslator zh;
+        QVERIFY(zh.load(QStringLiteral(":/translations/Trellmon_zh.qm")));
+        QCoreApplication::installTranslator(&zh);
+        QTRY_COMPARE(line->text(), QStringLiteral("\u88ab\u52a8\u9519\u8bef")); // error passive
+        QVERIFY(window.windowTitle().endsWith(line->text()));
+        adapter->holdBusOff(1, true);
+        QTRY_COMPARE_WITH_TIMEOUT(line->text(), QStringLiteral("\u603b\u7ebf\u5173\u95ed"), 3000); // bus-off
+        QVERIFY(window.windowTitle().endsWith(line->text()));
+        QCoreApplication::removeTranslator(&zh);
+        QTRY_COMPARE(line->text(), QStringLiteral("Bus-off"));
+
+        // Stopped by the user: the line goes, and stays gone while the controller stays off.
+        tool(window, "actStop")->trigger();
+        QVERIFY(!line->isVisible());
+        QCOMPARE(window.windowTitle(), QStringLiteral("HOSTLINK-2I Device:0 Channel 1"));
+        QTest::qWait(1300);
+        QVERIFY(!line->isVisible());
+
+        // Started again and released: back to error active, nothing shown.
+        adapter->holdBusOff(1, false);
+        tool(window, "actStart")->trigger();
+        QTest::qWait(1300);
+        QVERIFY(!line->isVisible());
+        QVERIFY(line->text().isEmpty());
     }
 
     void stopThenStartRestartsReception()

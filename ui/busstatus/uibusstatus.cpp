@@ -92,12 +92,16 @@ void UiBusStatus::updateValues()
     UcBusStatusPlot *const plots[kChannels] = {ui->m_plot0, ui->m_plot1};
     for (int c = 0; c < kChannels; ++c) {
         UlBuffer &buffer = UlBuffer::instance(c);
-        const int load = busLoad(buffer.size(), m_lastBytes[c], DevCan::instance().maxBaudrate(c));
+        const BusHealth health = BusHealth::read(c);
+        // The buffers' byte count leaves out stuff bits and what the adapter's filter keeps out;
+        // a running channel whose adapter measures the bus shows the bus as it is.
+        int load = busLoad(buffer.size(), m_lastBytes[c], DevCan::instance().maxBaudrate(c));
+        if (health.loadPercent >= 0 && health.state != BusHealth::Stopped) load = health.loadPercent;
         if (load >= 0) loads[c]->setValue(load);
         const int rate = frameRate(buffer.frames(), m_lastFrames[c]);
         flows[c]->setText(QString::number(rate));
         plots[c]->addSample(loads[c]->value(), rate);
-        showHealth(c, BusHealth::read(c));
+        showHealth(c, health);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "bushealth.h"
+#include "busstatus/uibusstatus.h"
 #include "canreadthread.h"
 #include "common/uimessagebox.h"
 #include "devcan.h"
@@ -43,6 +44,10 @@ UiMdiChildCanGen::UiMdiChildCanGen(QWidget *parent, int channel) : UiMdiChild(pa
     m_layout->addWidget(m_tools);
     m_layout->addWidget(m_deviceGoneNote);
     m_layout->addWidget(m_splitter);
+    m_busStateLine = new QLabel(m_inner);
+    m_busStateLine->setObjectName(QStringLiteral("m_lblBusState"));
+    m_busStateLine->hide(); // only while the controller is in trouble
+    m_layout->addWidget(m_busStateLine);
     m_layout->setContentsMargins(1, 1, 1, 1);
     m_layout->setSpacing(1);
     m_inner->setLayout(m_layout);
@@ -95,7 +100,13 @@ UiMdiChildCanGen::UiMdiChildCanGen(QWidget *parent, int channel) : UiMdiChild(pa
 
 void UiMdiChildCanGen::checkBusState()
 {
-    const int state = BusHealth::read(m_channel, false).state;
+    // A channel the user stopped is stopped, whatever the controller last reported.
+    showBusState(DevCan::instance().isStarted(m_channel) ? BusHealth::read(m_channel, false).state
+                                                         : BusHealth::Stopped);
+}
+
+void UiMdiChildCanGen::showBusState(int state)
+{
     if (state == m_busState) return;
     m_busState = state;
     updateTitle();
@@ -128,11 +139,12 @@ void UiMdiChildCanGen::updateTitle()
                         .arg(dev.getIndex())
                         .arg(tr("Channel"))
                         .arg(m_channel);
-    if (m_busState == BusHealth::Passive)
-        title += QStringLiteral(" \u2013 ") + tr("Error passive");
-    else if (m_busState == BusHealth::BusOff)
-        title += QStringLiteral(" \u2013 ") + tr("Bus-off");
+    const bool trouble = m_busState == BusHealth::Passive || m_busState == BusHealth::BusOff;
+    const QString state = trouble ? UiBusStatus::stateText(m_busState) : QString();
+    if (trouble) title += QStringLiteral(" \u2013 ") + state;
     setWindowTitle(title);
+    m_busStateLine->setText(state);
+    m_busStateLine->setVisible(trouble);
 }
 
 void UiMdiChildCanGen::showError(const QString &text)
@@ -168,6 +180,7 @@ void UiMdiChildCanGen::onStop()
     DevCan &dev = DevCan::instance();
     dev.ResetCAN(m_channel);
     m_tools->setChannelRunning(dev.isStarted(m_channel));
+    showBusState(BusHealth::Stopped);
 }
 
 void UiMdiChildCanGen::onClear()

@@ -32,10 +32,11 @@ public:
     UiCanObjListWidget *frameTable() const { return m_list; }
     UiMdiChildTools *tools() const { return m_tools; }
     QSplitter *splitter() const { return m_splitter; }
-    // The controller's error state as last read (BusHealth::State), shown in the title when it
-    // is error passive or bus-off; read once a second.
+    // The controller's error state as last read (BusHealth::State), shown in the title and in
+    // the status line below the table while it is error passive or bus-off; read once a second.
     int busState() const { return m_busState; }
     void checkBusState();
+    QLabel *busStateLine() const { return m_busStateLine; }
     UiTabSend *sendTab() const { return m_sendTab; }
     UiRecordControl *recordControl() const { return m_record; }
     QLabel *deviceGoneNote() const { return m_deviceGoneNote; }
@@ -86,6 +87,7 @@ protected:
 
 private:
     void updateTitle();
+    void showBusState(int state);
     void stopReceiving();
     void showError(const QString &text);
 
@@ -97,6 +99,7 @@ private:
     UiTabSend *m_sendTab = nullptr;
     UiRecordControl *m_record = nullptr;
     QLabel *m_deviceGoneNote = nullptr;
+    QLabel *m_busStateLine = nullptr;
     CanReadThread *m_readThread = nullptr;
     ulong m_recvNum = 0;
     ulong m_sendNum = 0;

@@ -42,6 +42,10 @@ enum class Profile {
     Paced  // holds a chosen bus load at the channel's bit rate (from BTR0/BTR1)
 };
 
+// Bits a second the demo profile puts on one bus, stuff bits included, averaged over a minute of
+// its messages as they go out (the data changes, and with it the stuff bits).
+double demoBitsPerSecond();
+
 // What the adapter knows of one CAN channel, as set by the host's commands.
 struct ChannelState
 {
