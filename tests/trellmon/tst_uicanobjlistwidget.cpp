@@ -169,7 +169,10 @@ private slots:
     void layoutOfTheTable()
     {
         QCOMPARE(table->rowCount(), 16);
-        QCOMPARE(table->columnCount(), 9);
+        QCOMPARE(table->columnCount(), 14);
+        // The Δt columns and the watch figures show only when asked for.
+        for (int c = UiCanObjListWidget::ColDeltaId; c < 14; ++c)
+            QVERIFY(table->isColumnHidden(c));
         QVERIFY(table->verticalHeader()->isHidden());
         QVERIFY(table->columnWidth(8) >= 210);
         QCOMPARE(table->horizontalHeaderItem(4)->text(), QStringLiteral("Id(Align Right)"));
