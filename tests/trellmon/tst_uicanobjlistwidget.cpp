@@ -990,6 +990,9 @@ private slots:
         QTRY_COMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("序号"));
         QCOMPARE(table->horizontalHeaderItem(4)->text(), QStringLiteral("帧ID(靠左对齐)"));
         QCOMPARE(table->horizontalHeaderItem(8)->text(), QStringLiteral("数据(十进制)"));
+        QCOMPARE(table->horizontalHeaderItem(UiCanObjListWidget::ColMeanPeriod)->text(), QStringLiteral("平均周期(ms)"));
+        UiMdiChildTools tools;
+        QCOMPARE(tools.findChild<QAction *>(QStringLiteral("actAdapterTime"))->text(), QStringLiteral("适配器时间"));
         fill(1);
         table->updateList();
         QCOMPARE(text(0, 1), QStringLiteral("接收"));
