@@ -202,8 +202,8 @@ int64_t UlBuffer::searchIdDelta(int index)
         obj.setIdDelta(delta);
         return delta;
     }
-    // Past the search's reach the answer stays unknown, and is looked for again.
-    if (stop == 0) obj.setIdDelta(-1);
+    // None within reach: the frames before this one never change, so neither does that answer.
+    obj.setIdDelta(-1);
     return -1;
 }
 
