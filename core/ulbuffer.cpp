@@ -5,9 +5,9 @@
 #include "ulglobalset.h"
 #include "ulidfiltermannger.h"
 #include "ulnamemapping.h"
-#include <QMutexLocker>
 #include <algorithm>
 #include <limits>
+#include <QMutexLocker>
 
 namespace {
 // How far back a frame stored without its identifier's interval looks for the previous one

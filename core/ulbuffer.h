@@ -70,7 +70,7 @@ struct UlCanObj
 // and how regularly the identifier came (periods from adapter stamps only).
 struct UlCanObjWatch
 {
-    uint8_t changes = 0; // bit i: data byte i differs from the frame before
+    uint8_t changes = 0;  // bit i: data byte i differs from the frame before
     bool stamped = false; // lastStamp holds the stamp of the latest stamped frame
     uint32_t lastStamp = 0;
     uint32_t count = 0;      // frames seen since the record was made
@@ -195,7 +195,7 @@ private:
     void resizeWatch(int maxCount); // caller holds the watch mutex
     // Caller holds the frame mutex: the frame about to be appended as sequence number seq.
     void noteStored(UlCanObj &obj, long long seq);
-    void forgetStamps(); // caller holds the frame mutex
+    void forgetStamps();              // caller holds the frame mutex
     int64_t searchIdDelta(int index); // caller holds the frame mutex
     // Caller holds the frame mutex: the adapter time of a frame with this stamp stored as
     // sequence number seq, -1 when no anchor covers it.

@@ -13,8 +13,8 @@ struct UlChannelOptions
     std::atomic<int> numberBase{1};       // 1 hexadecimal, 0 decimal
     std::atomic<int> sendStrategy{0};     // 0 orderly, 1 recyclable
     std::atomic<bool> taskRunning{false};
-    std::atomic<int> deltaColumns{0};     // DeltaColumn bits: the Δt columns shown
-    std::atomic<bool> watchById{false};   // watch rows sorted by identifier, else first seen first
+    std::atomic<int> deltaColumns{0};   // DeltaColumn bits: the Δt columns shown
+    std::atomic<bool> watchById{false}; // watch rows sorted by identifier, else first seen first
 };
 
 // Process-wide settings; dialogs and views read and write the members directly.

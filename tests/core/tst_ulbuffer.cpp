@@ -342,7 +342,7 @@ private slots:
         if (held) buf->holdIdDeltas();
         // A at 100, B at 150, A at 300, A sent (no stamp), A at 450, C at 455, B at 0x80000150
         // (more than half the counter later: taken for a restart).
-        const VCI_CAN_OBJ f[] = {rx(0xA, {}, 100), rx(0xB, {}, 150), rx(0xA, {}, 300), tx(0xA),
+        const VCI_CAN_OBJ f[] = {rx(0xA, {}, 100), rx(0xB, {}, 150), rx(0xA, {}, 300),        tx(0xA),
                                  rx(0xA, {}, 450), rx(0xC, {}, 455), rx(0xB, {}, 0x80000150u)};
         QCOMPARE(buf->addFrame(f, 7, false), 7);
         struct Want
@@ -457,9 +457,8 @@ private slots:
         UlGlobalSet::instance().watch = true;
         // 0x100 every 10 ms with one jittered frame and a frame the analyser sent between;
         // 0x080 twice 1 s apart.
-        const VCI_CAN_OBJ f[] = {rx(0x100, {}, 1000), rx(0x80, {}, 1010), rx(0x100, {}, 1100),
-                                 tx(0x100),           rx(0x100, {}, 1230), rx(0x100, {}, 1300),
-                                 rx(0x80, {}, 11010)};
+        const VCI_CAN_OBJ f[] = {rx(0x100, {}, 1000), rx(0x80, {}, 1010),  rx(0x100, {}, 1100), tx(0x100),
+                                 rx(0x100, {}, 1230), rx(0x100, {}, 1300), rx(0x80, {}, 11010)};
         buf->addFrame(f, 7, false);
         QCOMPARE(buf->countW(), 2);
         const UlCanObjWatchStr a = buf->getWatchFrame(0);

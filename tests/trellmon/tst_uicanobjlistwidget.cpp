@@ -70,7 +70,8 @@ qint64 adapterTenths(const QString &text)
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("^(\\d\\d):(\\d\\d):(\\d\\d):(\\d\\d\\d)\\.(\\d)$")).match(text);
     if (!m.hasMatch()) return -1;
-    return ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 + m.captured(3).toLongLong()) *
+    return ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 +
+            m.captured(3).toLongLong()) *
                10000 +
            m.captured(4).toLongLong() * 10 + m.captured(5).toLongLong();
 }
@@ -699,7 +700,8 @@ private slots:
         const QFontMetrics metrics(table->font());
         for (int c : {int(T::ColDeltaId), int(T::ColDeltaList)}) {
             QVERIFY(metrics.horizontalAdvance(QStringLiteral("214748364.8")) + 8 <= table->columnWidth(c));
-            QVERIFY(metrics.horizontalAdvance(table->horizontalHeaderItem(c)->text()) <= table->columnWidth(c));
+            QVERIFY(metrics.horizontalAdvance(table->horizontalHeaderItem(c)->text()) <=
+                    table->columnWidth(c));
         }
 
         // Every painted row shows the intervals of its own frame, wherever the window is.
@@ -765,8 +767,9 @@ private slots:
         tools.attachTable(table);
         UlGlobalSet::instance().channel[kChannel].deltaColumns = 3; // not shown in the watch view
         UlGlobalSet::instance().watch = true;
-        const VCI_CAN_OBJ f[] = {frame(0x300, 1000), frame(0x10, 1100), frame(0x10, 1200), frame(0x300, 2000),
-                                 frame(0x10, 1350),  frame(0x200, 1500), frame(0x300, 3000), frame(0x10, 0)};
+        const VCI_CAN_OBJ f[] = {frame(0x300, 1000), frame(0x10, 1100), frame(0x10, 1200),
+                                 frame(0x300, 2000), frame(0x10, 1350), frame(0x200, 1500),
+                                 frame(0x300, 3000), frame(0x10, 0)};
         UlBuffer::instance(kChannel).addFrame(f, 8, false);
         table->updateList();
         QVERIFY(table->isColumnHidden(T::ColDeltaId));
@@ -813,15 +816,19 @@ private slots:
         UiMdiChildTools tools;
         tools.attachTable(table);
         tools.findChild<QAction *>(QStringLiteral("actAdapterTime"))->trigger();
-        QCOMPARE(UlGlobalSet::instance().channel[kChannel].timeMode.load(), int(UlChannelOptions::AdapterTime));
+        QCOMPARE(UlGlobalSet::instance().channel[kChannel].timeMode.load(),
+                 int(UlChannelOptions::AdapterTime));
         const VCI_CAN_OBJ sent = frame(0x10, 0);
         UlBuffer::instance(kChannel).addFrame(&sent, 1, true);
-        const VCI_CAN_OBJ batch[] = {frame(0x11, 5000), frame(0x12, 5001), frame(0x13, 5003), frame(0x14, 5125)};
+        const VCI_CAN_OBJ batch[] = {frame(0x11, 5000), frame(0x12, 5001), frame(0x13, 5003),
+                                     frame(0x14, 5125)};
         UlBuffer::instance(kChannel).addFrame(batch, 4, false);
         table->updateList();
 
         // The sent frame has no stamp: its PC time stands in.
-        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d$")).match(text(0, 2)).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d$"))
+                    .match(text(0, 2))
+                    .hasMatch());
         // The first received frame is the anchor: its PC time, to the tenth of a millisecond.
         QCOMPARE(text(1, 2), UlBuffer::instance(kChannel).getFrame(1).clockTime + QStringLiteral(".0"));
         const qint64 t0 = adapterTenths(text(1, 2));
@@ -860,8 +867,8 @@ private slots:
         });
         window.openDevice();
         QVERIFY(DevCan::instance().isOpen());
-        auto *child =
-            qobject_cast<UiMdiChildCanGen *>(window.mdiArea()->subWindowList(QMdiArea::CreationOrder).at(0)->widget());
+        auto *child = qobject_cast<UiMdiChildCanGen *>(
+            window.mdiArea()->subWindowList(QMdiArea::CreationOrder).at(0)->widget());
         UiCanObjListWidget *t = child->frameTable();
         window.mdiArea()->setActiveSubWindow(window.mdiArea()->subWindowList(QMdiArea::CreationOrder).at(0));
         window.showMaximized();
@@ -990,9 +997,11 @@ private slots:
         QTRY_COMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("序号"));
         QCOMPARE(table->horizontalHeaderItem(4)->text(), QStringLiteral("帧ID(靠左对齐)"));
         QCOMPARE(table->horizontalHeaderItem(8)->text(), QStringLiteral("数据(十进制)"));
-        QCOMPARE(table->horizontalHeaderItem(UiCanObjListWidget::ColMeanPeriod)->text(), QStringLiteral("平均周期(ms)"));
+        QCOMPARE(table->horizontalHeaderItem(UiCanObjListWidget::ColMeanPeriod)->text(),
+                 QStringLiteral("平均周期(ms)"));
         UiMdiChildTools tools;
-        QCOMPARE(tools.findChild<QAction *>(QStringLiteral("actAdapterTime"))->text(), QStringLiteral("适配器时间"));
+        QCOMPARE(tools.findChild<QAction *>(QStringLiteral("actAdapterTime"))->text(),
+                 QStringLiteral("适配器时间"));
         fill(1);
         table->updateList();
         QCOMPARE(text(0, 1), QStringLiteral("接收"));

@@ -26,9 +26,20 @@ const char *const kFrameTexts[] = {
 
 // Column widths at least; wider where the font needs it for the widest text of a column.
 const int kWidths[] = {100, 80, 90, 90, 100, 80, 80, 80, 210, 80, 80, 70, 80, 80};
-const char *const kWidest[] = {"99999999",   "",   "-00:00:00.000.00", "", "4294967295", "", "", "00",
-                               "255 255 255 255 255 255 255 255 ", "214748364.8", "214748364.8",
-                               "4294967295", "214748364.8",        "214748364.8"};
+const char *const kWidest[] = {"99999999",
+                               "",
+                               "-00:00:00.000.00",
+                               "",
+                               "4294967295",
+                               "",
+                               "",
+                               "00",
+                               "255 255 255 255 255 255 255 255 ",
+                               "214748364.8",
+                               "214748364.8",
+                               "4294967295",
+                               "214748364.8",
+                               "214748364.8"};
 static_assert(sizeof kWidths / sizeof *kWidths == UiCanObjListWidget::kColumns, "a width per column");
 static_assert(sizeof kWidest / sizeof *kWidest == UiCanObjListWidget::kColumns, "a text per column");
 const int kRowHeight = 21;
@@ -123,8 +134,8 @@ QTableWidgetItem *UiCanObjListWidget::cell(int row, int column)
 void UiCanObjListWidget::setHeaders()
 {
     setHorizontalHeaderLabels({tr("Index"), tr("Direction"), tr("Time"), tr("Alias"), tr("Id"), tr("Format"),
-                               tr("Type"), tr("Length"), tr("Data(HEX)"), tr("Δt Id(ms)"),
-                               tr("Δt(ms)"), tr("Count"), tr("Period(ms)"), tr("Mean Period(ms)")});
+                               tr("Type"), tr("Length"), tr("Data(HEX)"), tr("Δt Id(ms)"), tr("Δt(ms)"),
+                               tr("Count"), tr("Period(ms)"), tr("Mean Period(ms)")});
     onIdFormatChanged();
     onDigitalTypeChanged();
 }
@@ -272,7 +283,8 @@ void UiCanObjListWidget::renderRows(int count, int rows, bool watch)
                 if (delta || adapterTime) {
                     const UlFrameTimes t = buffer.frameTimes(p, delta & UlChannelOptions::DeltaById);
                     figures.adapterTime = frametext::adapterClockCell(t.adapterTime);
-                    if (delta & UlChannelOptions::DeltaById) figures.deltaId = frametext::intervalCell(t.idDelta);
+                    if (delta & UlChannelOptions::DeltaById)
+                        figures.deltaId = frametext::intervalCell(t.idDelta);
                     if (delta & UlChannelOptions::DeltaInList)
                         figures.deltaList = frametext::intervalCell(t.listDelta);
                 }
