@@ -117,6 +117,21 @@ CanObjStr UlBuffer::getFrame(int index)
     return s;
 }
 
+CanObjStr UlBuffer::getFrame(int index, UlFrameTimes *times, bool idDelta)
+{
+    UlCanObj obj;
+    {
+        // One lock for both: in a full buffer every new frame moves the frames' positions.
+        QMutexLocker lock(&m_frameMutex);
+        if (index < 0 || index >= m_list.count()) return CanObjStr();
+        obj = m_list.at(index);
+        *times = frameTimesLocked(index, idDelta);
+    }
+    CanObjStr s = analyseData(&obj);
+    s.index = QString::number(index);
+    return s;
+}
+
 UlCanObjWatchStr UlBuffer::getWatchFrame(int index, bool byId)
 {
     UlCanObjWatchStr out;
@@ -209,8 +224,13 @@ int64_t UlBuffer::searchIdDelta(int index)
 
 UlFrameTimes UlBuffer::frameTimes(int index, bool idDelta)
 {
-    UlFrameTimes t;
     QMutexLocker lock(&m_frameMutex);
+    return frameTimesLocked(index, idDelta);
+}
+
+UlFrameTimes UlBuffer::frameTimesLocked(int index, bool idDelta)
+{
+    UlFrameTimes t;
     if (index < 0 || index >= m_list.count()) return t;
     const UlCanObj &obj = m_list.at(index);
     const uint32_t stamp = obj.frame.TimeStamp;

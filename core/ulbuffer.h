@@ -139,6 +139,8 @@ public:
     // Times of stored frame index from adapter stamps; the interval to the identifier's
     // previous frame only when asked for (it may have to be looked for).
     UlFrameTimes frameTimes(int index, bool idDelta = true);
+    // getFrame and frameTimes of the same frame at once.
+    CanObjStr getFrame(int index, UlFrameTimes *times, bool idDelta = true);
     // While held (by each view that shows it), every received frame is stored with the time
     // since the previous frame of its identifier; unheld, storing costs nothing extra.
     void holdIdDeltas();
@@ -197,6 +199,7 @@ private:
     void noteStored(UlCanObj &obj, long long seq);
     void forgetStamps();              // caller holds the frame mutex
     int64_t searchIdDelta(int index); // caller holds the frame mutex
+    UlFrameTimes frameTimesLocked(int index, bool idDelta);
     // Caller holds the frame mutex: the adapter time of a frame with this stamp stored as
     // sequence number seq, -1 when no anchor covers it.
     int64_t adapterTimeLocked(uint32_t stamp, long long seq);

@@ -355,8 +355,15 @@ private slots:
             QVERIFY2(t.idDelta == want[i].byId && t.listDelta == want[i].inList,
                      qPrintable(QString("frame %1: %2 %3").arg(i).arg(t.idDelta).arg(t.listDelta)));
         }
-        // Asked for again (a refresh), the answers stay.
+        // Asked for again (a refresh), the answers stay; with the frame's texts, from one look.
         QCOMPARE(buf->frameTimes(4).idDelta, 150LL);
+        UlFrameTimes t;
+        QCOMPARE(buf->getFrame(4, &t).timeStamp, QString("0x1c2"));
+        QCOMPARE(t.idDelta, 150LL);
+        QCOMPARE(t.listDelta, 150LL);
+        t = UlFrameTimes();
+        QVERIFY(buf->getFrame(9, &t).id.isEmpty());
+        QCOMPARE(t.listDelta, -1LL);
         UlCanObj o;
         QVERIFY(buf->getObj(4, o));
         QVERIFY(o.hasIdDelta());

@@ -279,16 +279,16 @@ void UiCanObjListWidget::renderRows(int count, int rows, bool watch)
                 figures.period = frametext::intervalCell(w.lastPeriod);
                 figures.meanPeriod = frametext::intervalCell(w.meanPeriod);
                 setContent(j, w.obj, w.bits, figures);
-            } else {
-                if (delta || adapterTime) {
-                    const UlFrameTimes t = buffer.frameTimes(p, delta & UlChannelOptions::DeltaById);
-                    figures.adapterTime = frametext::adapterClockCell(t.adapterTime);
-                    if (delta & UlChannelOptions::DeltaById)
-                        figures.deltaId = frametext::intervalCell(t.idDelta);
-                    if (delta & UlChannelOptions::DeltaInList)
-                        figures.deltaList = frametext::intervalCell(t.listDelta);
-                }
+            } else if (!delta && !adapterTime) {
                 setContent(j, buffer.getFrame(p), noBits, figures);
+            } else {
+                UlFrameTimes t;
+                const CanObjStr frame = buffer.getFrame(p, &t, delta & UlChannelOptions::DeltaById);
+                figures.adapterTime = frametext::adapterClockCell(t.adapterTime);
+                if (delta & UlChannelOptions::DeltaById) figures.deltaId = frametext::intervalCell(t.idDelta);
+                if (delta & UlChannelOptions::DeltaInList)
+                    figures.deltaList = frametext::intervalCell(t.listDelta);
+                setContent(j, frame, noBits, figures);
             }
         } else {
             setContent(j, blank, noBits, none);
