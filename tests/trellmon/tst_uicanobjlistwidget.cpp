@@ -140,6 +140,17 @@ QList<int> run(int from, int n, int size)
     return out;
 }
 
+// Opens the emulated two-channel adapter through the open-device dialog.
+void openAdapter(Trellmon &window)
+{
+    onNextModal([](QDialog *d) {
+        auto *select = d->findChild<QComboBox *>(QStringLiteral("m_ctrlDevSelect"));
+        select->setCurrentIndex(select->findText(QStringLiteral("HOSTLINK-2I")));
+        d->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
+    });
+    window.openDevice();
+}
+
 int bands(UiCanObjListWidget *t)
 {
     return (t->viewport()->height() + 20) / 21;
@@ -634,14 +645,7 @@ private slots:
         Trellmon window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        onNextModal([](QDialog *d) {
-            auto *select = d->findChild<QComboBox *>(QStringLiteral("m_ctrlDevSelect"));
-            select->setCurrentIndex(select->findText(QStringLiteral("HOSTLINK-2I")));
-            d->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
-                ->button(QDialogButtonBox::Ok)
-                ->click();
-        });
-        window.openDevice();
+        openAdapter(window);
         QVERIFY(DevCan::instance().isOpen());
         const QList<QMdiSubWindow *> subs = window.mdiArea()->subWindowList(QMdiArea::CreationOrder);
         QCOMPARE(subs.size(), 2);
@@ -858,14 +862,7 @@ private slots:
         Trellmon window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        onNextModal([](QDialog *d) {
-            auto *select = d->findChild<QComboBox *>(QStringLiteral("m_ctrlDevSelect"));
-            select->setCurrentIndex(select->findText(QStringLiteral("HOSTLINK-2I")));
-            d->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
-                ->button(QDialogButtonBox::Ok)
-                ->click();
-        });
-        window.openDevice();
+        openAdapter(window);
         QVERIFY(DevCan::instance().isOpen());
         auto *child = qobject_cast<UiMdiChildCanGen *>(
             window.mdiArea()->subWindowList(QMdiArea::CreationOrder).at(0)->widget());
