@@ -56,6 +56,39 @@ QString dataCell(const quint8 *data, int len, bool hex)
     return QString::fromLatin1(out);
 }
 
+QString intervalCell(qint64 tenths)
+{
+    if (tenths < 0) return QString();
+    char buf[24];
+    char *p = putDec(buf, quint64(tenths / 10));
+    *p++ = '.';
+    *p++ = char('0' + tenths % 10);
+    return QString::fromLatin1(buf, int(p - buf));
+}
+
+QString intervalCell(double tenths)
+{
+    if (tenths < 0) return QString();
+    return intervalCell(qint64(tenths + 0.5));
+}
+
+QString adapterClockCell(qint64 tenthsOfDay)
+{
+    if (tenthsOfDay < 0) return QString();
+    const qint64 ms = tenthsOfDay / 10;
+    char buf[16];
+    char *p = putDecFixed(buf, quint32(ms / 3600000 % 100), 2);
+    *p++ = ':';
+    p = putDecFixed(p, quint32(ms / 60000 % 60), 2);
+    *p++ = ':';
+    p = putDecFixed(p, quint32(ms / 1000 % 60), 2);
+    *p++ = ':';
+    p = putDecFixed(p, quint32(ms % 1000), 3);
+    *p++ = '.';
+    *p++ = char('0' + tenthsOfDay % 10);
+    return QString::fromLatin1(buf, int(p - buf));
+}
+
 static int hexDigit(QChar c)
 {
     const ushort u = c.unicode();

@@ -70,6 +70,15 @@ QString idCell(quint32 shown, bool hex);
 void appendDataCell(QByteArray &out, const quint8 *data, int len, bool hex);
 QString dataCell(const quint8 *data, int len, bool hex);
 
+// An interval of adapter stamps (0.1 ms units) in milliseconds with one decimal: "10.0";
+// empty when negative (no interval).
+QString intervalCell(qint64 tenths);
+// A mean interval, rounded to 0.1 ms; empty when negative.
+QString intervalCell(double tenths);
+// A time of day in 0.1 ms units as "hh:mm:ss:zzz.d", the clock time with the adapter's tenth of
+// a millisecond; empty when negative.
+QString adapterClockCell(qint64 tenthsOfDay);
+
 // The same cells for a frame already rendered by the buffer (CanObjStr).
 quint32 renderedId(const CanObjStr &frame); // the identifier text read back
 bool renderedExtended(const CanObjStr &frame);

@@ -5,7 +5,21 @@
 #include "ulglobalset.h"
 #include "ulidfiltermannger.h"
 #include "ulnamemapping.h"
+#include <algorithm>
+#include <limits>
 #include <QMutexLocker>
+
+namespace {
+// How far back a frame stored without its identifier's interval looks for the previous one
+// (once: the answer is kept in the frame), and how far back the previous stamped frame is
+// looked for past frames the analyser sent.
+constexpr int kIdDeltaSearch = 65536;
+constexpr int kListDeltaSearch = 4096;
+// Identifiers remembered for the intervals; beyond, the table starts again (a bus that sends
+// ever new identifiers must not grow it without end).
+constexpr int kMaxIdDeltaIds = 65536;
+constexpr int64_t kDay10 = 864000000; // 0.1 ms in a day
+} // namespace
 
 UlBuffer &UlBuffer::instance(int channel)
 {
@@ -58,9 +72,16 @@ int UlBuffer::addFrame(const VCI_CAN_OBJ *frames, int count, bool send)
             for (int i = 0; i < n; ++i) {
                 if (!keep[i]) continue;
                 stored[k].set(f[i], send, localMsecsSinceMidnight());
-                if (m_list.append(stored[k])) m_evicted.fetch_add(1);
+                noteStored(stored[k], seqOf(m_list.count()));
+                if (m_list.append(stored[k])) {
+                    m_evicted.fetch_add(1);
+                    ++m_seqBase;
+                }
                 ++k;
             }
+            // Anchors of frames that are all gone are of no more use.
+            while (m_anchors.size() >= 2 && m_anchors.at(1).seq <= m_seqBase)
+                m_anchors.removeFirst();
             m_count = m_list.count();
         }
         if (k > 0 && m_hasTap.load()) {
@@ -96,20 +117,187 @@ CanObjStr UlBuffer::getFrame(int index)
     return s;
 }
 
-UlCanObjWatchStr UlBuffer::getWatchFrame(int index)
+CanObjStr UlBuffer::getFrame(int index, UlFrameTimes *times, bool idDelta)
+{
+    UlCanObj obj;
+    {
+        // One lock for both: in a full buffer every new frame moves the frames' positions.
+        QMutexLocker lock(&m_frameMutex);
+        if (index < 0 || index >= m_list.count()) return CanObjStr();
+        obj = m_list.at(index);
+        *times = frameTimesLocked(index, idDelta);
+    }
+    CanObjStr s = analyseData(&obj);
+    s.index = QString::number(index);
+    return s;
+}
+
+UlCanObjWatchStr UlBuffer::getWatchFrame(int index, bool byId)
 {
     UlCanObjWatchStr out;
     UlCanObjWatch rec;
     {
         QMutexLocker lock(&m_watchMutex);
         if (index < 0 || index >= m_watch.count()) return out;
-        rec = m_watch.at(index);
+        int pos = index;
+        if (byId) {
+            // Sorted again only when identifiers came or went, at most once a refresh.
+            if (!m_watchByIdValid) {
+                m_watchById.resize(m_watch.count());
+                for (int i = 0; i < m_watch.count(); ++i)
+                    m_watchById[i] = i;
+                std::sort(m_watchById.begin(), m_watchById.end(), [this](int a, int b) {
+                    return m_watch.at(a).obj.frame.ID < m_watch.at(b).obj.frame.ID;
+                });
+                m_watchByIdValid = true;
+            }
+            pos = m_watchById.at(index);
+        }
+        rec = m_watch.at(pos);
     }
     for (int i = 0; i < 8; ++i)
         out.bits.setBit(i, (rec.changes >> i) & 1);
     out.obj = analyseData(&rec.obj);
     out.obj.index = QString::number(index);
+    out.count = rec.count;
+    out.lastPeriod = rec.lastPeriod;
+    if (rec.periods > 0) out.meanPeriod = double(rec.periodSum) / rec.periods;
+    if (rec.obj.frame.TimeStamp != 0) {
+        // The latest frame came after every anchor but the last.
+        QMutexLocker lock(&m_frameMutex);
+        out.adapterTime = adapterTimeLocked(rec.obj.frame.TimeStamp, std::numeric_limits<long long>::max());
+    }
     return out;
+}
+
+void UlBuffer::noteStored(UlCanObj &obj, long long seq)
+{
+    const uint32_t stamp = obj.frame.TimeStamp;
+    if (stamp == 0) return; // sent by the analyser: no adapter time
+
+    uint32_t d;
+    if (m_anchors.isEmpty() || (m_lastStamped && !stampInterval(m_lastStamp, stamp, &d))) {
+        m_anchors.append({seq, stamp, int64_t(obj.msecs()) * 10});
+    } else if (!stampInterval(m_anchors.last().stamp, stamp, &d)) {
+        // Half the counter's range since the anchor: move it on, so the wrap cannot make the
+        // time ambiguous, and keep the times continuous.
+        const Anchor &a = m_anchors.last();
+        m_anchors.append({seq, stamp, a.clock10 + int64_t(d)});
+    }
+    m_lastStamped = true;
+    m_lastStamp = stamp;
+
+    if (m_idDeltaHolders.load() == 0) return;
+    const auto it = m_lastStampById.find(obj.frame.ID);
+    if (it != m_lastStampById.end()) {
+        obj.setIdDelta(stampInterval(it.value(), stamp, &d) ? int64_t(d) : -1);
+        it.value() = stamp;
+        return;
+    }
+    // Every frame still stored came while the map was kept: the identifier is new.
+    if (m_idDeltaSince <= m_seqBase) obj.setIdDelta(-1);
+    if (m_lastStampById.size() >= kMaxIdDeltaIds) {
+        m_lastStampById.clear();
+        m_idDeltaSince = seq;
+    }
+    m_lastStampById.insert(obj.frame.ID, stamp);
+}
+
+int64_t UlBuffer::searchIdDelta(int index)
+{
+    UlCanObj &obj = m_list.at(index);
+    const uint32_t id = obj.frame.ID;
+    const uint32_t stamp = obj.frame.TimeStamp;
+    const int stop = qMax(0, index - kIdDeltaSearch);
+    for (int i = index - 1; i >= stop; --i) {
+        const UlCanObj &o = m_list.at(i);
+        if (o.frame.ID != id || o.frame.TimeStamp == 0) continue;
+        uint32_t d;
+        const int64_t delta = stampInterval(o.frame.TimeStamp, stamp, &d) ? int64_t(d) : -1;
+        obj.setIdDelta(delta);
+        return delta;
+    }
+    // None within reach: the frames before this one never change, so neither does that answer.
+    obj.setIdDelta(-1);
+    return -1;
+}
+
+UlFrameTimes UlBuffer::frameTimes(int index, bool idDelta)
+{
+    QMutexLocker lock(&m_frameMutex);
+    return frameTimesLocked(index, idDelta);
+}
+
+UlFrameTimes UlBuffer::frameTimesLocked(int index, bool idDelta)
+{
+    UlFrameTimes t;
+    if (index < 0 || index >= m_list.count()) return t;
+    const UlCanObj &obj = m_list.at(index);
+    const uint32_t stamp = obj.frame.TimeStamp;
+    if (stamp == 0) return t;
+
+    if (idDelta) t.idDelta = obj.hasIdDelta() ? obj.idDelta() : searchIdDelta(index);
+
+    uint32_t d;
+    for (int i = index - 1, stop = qMax(0, index - kListDeltaSearch); i >= stop; --i) {
+        const uint32_t before = m_list.at(i).frame.TimeStamp;
+        if (before == 0) continue;
+        if (stampInterval(before, stamp, &d)) t.listDelta = d;
+        break;
+    }
+
+    t.adapterTime = adapterTimeLocked(stamp, seqOf(index));
+    return t;
+}
+
+int64_t UlBuffer::adapterTimeLocked(uint32_t stamp, long long seq)
+{
+    if (stamp == 0) return -1;
+    const auto after = std::upper_bound(m_anchors.cbegin(), m_anchors.cend(), seq,
+                                        [](long long s, const Anchor &a) { return s < a.seq; });
+    Anchor anchor{0, 0, 0};
+    if (after != m_anchors.cbegin()) {
+        anchor = *(after - 1);
+    } else if (m_anchors.isEmpty()) {
+        // Frames stored as they are (an opened log): its first stamped frame is the start.
+        int i = 0;
+        while (i < m_list.count() && m_list.at(i).frame.TimeStamp == 0)
+            ++i;
+        if (i == m_list.count()) return -1;
+        const UlCanObj &first = m_list.at(i);
+        anchor = {seqOf(i), first.frame.TimeStamp, int64_t(first.msecs()) * 10};
+    } else {
+        return -1;
+    }
+    uint32_t d;
+    const int64_t elapsed =
+        stampInterval(anchor.stamp, stamp, &d) ? int64_t(d) : int64_t(int32_t(stamp - anchor.stamp));
+    return ((anchor.clock10 + elapsed) % kDay10 + kDay10) % kDay10;
+}
+
+void UlBuffer::holdIdDeltas()
+{
+    QMutexLocker lock(&m_frameMutex);
+    if (m_idDeltaHolders.fetch_add(1) > 0) return;
+    // What the map would have held meanwhile is unknown: start it afresh.
+    m_lastStampById.clear();
+    m_idDeltaSince = seqOf(m_list.count());
+}
+
+void UlBuffer::releaseIdDeltas()
+{
+    QMutexLocker lock(&m_frameMutex);
+    if (m_idDeltaHolders.load() <= 0 || m_idDeltaHolders.fetch_sub(1) > 1) return;
+    m_lastStampById.clear();
+    m_lastStampById.squeeze();
+}
+
+void UlBuffer::forgetStamps()
+{
+    m_anchors.clear();
+    m_lastStamped = false;
+    m_lastStampById.clear();
+    m_idDeltaSince = m_seqBase;
 }
 
 // Rendering runs for every row shown and every line saved, so it formats by hand.
@@ -201,8 +389,12 @@ void UlBuffer::addWatchLocked(const UlCanObj &obj)
         }
         UlCanObjWatch rec;
         rec.obj = obj;
+        rec.count = 1;
+        rec.stamped = obj.frame.TimeStamp != 0;
+        rec.lastStamp = obj.frame.TimeStamp;
         m_watchSeq.insert(obj.frame.ID, m_watchFirstSeq + m_watch.count());
         m_watch.append(rec);
+        m_watchByIdValid = false;
     } else {
         UlCanObjWatch &rec = m_watch.at(pos);
         uint8_t changes = 0;
@@ -210,6 +402,19 @@ void UlBuffer::addWatchLocked(const UlCanObj &obj)
             if (rec.obj.frame.Data[i] != obj.frame.Data[i]) changes |= 1u << i;
         rec.changes = changes;
         rec.obj = obj;
+        ++rec.count;
+        // Frames the analyser sent carry no stamp and take no part in the periods.
+        const uint32_t stamp = obj.frame.TimeStamp;
+        if (stamp != 0) {
+            uint32_t d;
+            if (rec.stamped && stampInterval(rec.lastStamp, stamp, &d)) {
+                rec.lastPeriod = d;
+                rec.periodSum += d;
+                ++rec.periods;
+            }
+            rec.stamped = true;
+            rec.lastStamp = stamp;
+        }
     }
     m_countW = m_watch.count();
 }
@@ -219,6 +424,7 @@ void UlBuffer::resizeWatch(int maxCount)
     m_watch.reset(maxCount);
     m_watchSeq.clear();
     m_watchFirstSeq = 0;
+    m_watchByIdValid = false;
     m_countW = 0;
 }
 
@@ -235,6 +441,7 @@ bool UlBuffer::init(int maxCount)
     const int n = m_list.count();
     for (int i = qMax(0, n - maxCount); i < n; ++i)
         kept.append(m_list.at(i));
+    m_seqBase += n - kept.count();
     m_list = std::move(kept);
     m_count = m_list.count();
     m_maxCount = maxCount;
@@ -244,6 +451,7 @@ bool UlBuffer::init(int maxCount)
         m_watch.dropOldest();
         ++m_watchFirstSeq;
     }
+    m_watchByIdValid = false;
     // Positions, and so the sequence numbers, stay as they were.
     UlRing<UlCanObjWatch> keptW(maxCount);
     for (int i = 0; i < m_watch.count(); ++i)
@@ -260,7 +468,9 @@ bool UlBuffer::setMaxCount(int maxCount)
     if (maxCount == m_maxCount.load()) return true;
     QMutexLocker wlock(&m_watchMutex);
     m_maxCount = maxCount;
+    m_seqBase += m_list.count();
     m_list.reset(maxCount);
+    forgetStamps();
     m_count = 0;
     resizeWatch(maxCount);
     m_frames = 0;
@@ -279,7 +489,9 @@ void UlBuffer::reset()
 {
     QMutexLocker lock(&m_frameMutex);
     QMutexLocker wlock(&m_watchMutex);
+    m_seqBase += m_list.count();
     m_list.clear();
+    forgetStamps();
     m_count = 0;
     resizeWatch(m_maxCount.load());
     m_frames = 0;
@@ -289,7 +501,9 @@ void UlBuffer::reset()
 void UlBuffer::clear()
 {
     QMutexLocker lock(&m_frameMutex);
+    m_seqBase += m_list.count();
     m_list.clear();
+    forgetStamps();
     m_count = 0;
 }
 

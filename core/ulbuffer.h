@@ -7,14 +7,30 @@
 #include <QBitArray>
 #include <QHash>
 #include <QMutex>
+#include <QVector>
 #include <vci.h>
+
+// Time from adapter stamp a to stamp b (0.1 ms), across the counter's wrap. False when b is not
+// later than a, which means the adapter began counting again (a restart).
+inline bool stampInterval(uint32_t a, uint32_t b, uint32_t *interval)
+{
+    *interval = b - a;
+    return *interval < 0x80000000u;
+}
 
 // One stored frame: the record as received or sent and the PC clock time at which it was
 // stored, packed with the send flag into one word (28 bytes in all).
+//
+// A received frame's record also carries the time since the previous stored frame of its
+// identifier, in bytes the buffer does not need: Reserved[0..2] (low 24 bits) and TimeFlag
+// (high 8 bits). Clock bit 30 says those bytes hold it, bit 29 that there was such a frame.
 struct UlCanObj
 {
     VCI_CAN_OBJ frame;
     uint32_t clock; // bit 31: sent by the analyser; bits 0..26: ms since local midnight
+
+    static constexpr uint32_t kIdDeltaSet = 0x40000000u;
+    static constexpr uint32_t kIdDeltaKnown = 0x20000000u;
 
     bool isSend() const { return clock >> 31; }
     int msecs() const { return static_cast<int>(clock & 0x7FFFFFF); }
@@ -27,12 +43,40 @@ struct UlCanObj
         frame = f;
         clock = (msecsOfDay & 0x7FFFFFF) | (send ? 0x80000000u : 0u);
     }
+
+    bool hasIdDelta() const { return clock & kIdDeltaSet; }
+    // The interval to the previous frame of the identifier, -1 when there is none.
+    int64_t idDelta() const
+    {
+        if (!(clock & kIdDeltaKnown)) return -1;
+        return int64_t(frame.Reserved[0] | frame.Reserved[1] << 8 | frame.Reserved[2] << 16) |
+               int64_t(frame.TimeFlag) << 24;
+    }
+    // Records the interval (0.1 ms), or that there is none (negative).
+    void setIdDelta(int64_t delta)
+    {
+        clock = (clock & ~(kIdDeltaSet | kIdDeltaKnown)) | kIdDeltaSet;
+        if (delta < 0) return;
+        const uint32_t d = static_cast<uint32_t>(delta);
+        frame.Reserved[0] = uint8_t(d);
+        frame.Reserved[1] = uint8_t(d >> 8);
+        frame.Reserved[2] = uint8_t(d >> 16);
+        frame.TimeFlag = uint8_t(d >> 24);
+        clock |= kIdDeltaKnown;
+    }
 };
 
-// One watch record: the latest frame of an identifier and which data bytes changed.
+// One watch record: the latest frame of an identifier, which data bytes changed, and how often
+// and how regularly the identifier came (periods from adapter stamps only).
 struct UlCanObjWatch
 {
-    uint8_t changes = 0; // bit i: data byte i differs from the frame before
+    uint8_t changes = 0;  // bit i: data byte i differs from the frame before
+    bool stamped = false; // lastStamp holds the stamp of the latest stamped frame
+    uint32_t lastStamp = 0;
+    uint32_t count = 0;      // frames seen since the record was made
+    int64_t lastPeriod = -1; // 0.1 ms between the two latest stamped frames, -1 none yet
+    uint64_t periodSum = 0;  // sum of all periods (0.1 ms), for the mean
+    uint32_t periods = 0;    // how many periods that sum holds
     UlCanObj obj;
 };
 
@@ -42,6 +86,18 @@ struct UlCanObjWatchStr
     UlCanObjWatchStr() : bits(8) {}
     QBitArray bits;
     CanObjStr obj;
+    quint32 count = 0;
+    qint64 lastPeriod = -1;   // 0.1 ms, -1 none
+    double meanPeriod = -1.0; // 0.1 ms, negative none
+    qint64 adapterTime = -1;  // of the latest frame, as UlFrameTimes::adapterTime
+};
+
+// The times of one stored frame from adapter stamps, in 0.1 ms; -1 where there is none.
+struct UlFrameTimes
+{
+    qint64 adapterTime = -1; // since local midnight, anchored at the start of reception
+    qint64 idDelta = -1;     // since the previous frame of the same identifier
+    qint64 listDelta = -1;   // since the previous stamped frame in the list
 };
 
 // Sees every frame a buffer stores, as it is stored, in the storing thread (the receive or
@@ -78,7 +134,17 @@ public:
     int countW() const { return m_countW.load(); }
 
     CanObjStr getFrame(int index);
-    UlCanObjWatchStr getWatchFrame(int index);
+    // The watch record at index, in first-seen order or, byId, in order of identifiers.
+    UlCanObjWatchStr getWatchFrame(int index, bool byId = false);
+    // Times of stored frame index from adapter stamps; the interval to the identifier's
+    // previous frame only when asked for (it may have to be looked for).
+    UlFrameTimes frameTimes(int index, bool idDelta = true);
+    // getFrame and frameTimes of the same frame at once.
+    CanObjStr getFrame(int index, UlFrameTimes *times, bool idDelta = true);
+    // While held (by each view that shows it), every received frame is stored with the time
+    // since the previous frame of its identifier; unheld, storing costs nothing extra.
+    void holdIdDeltas();
+    void releaseIdDeltas();
     // A copy of stored frame index; false when out of range.
     bool getObj(int index, UlCanObj &out);
 
@@ -129,6 +195,25 @@ private:
     UlBuffer &operator=(const UlBuffer &) = delete;
     void addWatchLocked(const UlCanObj &obj);
     void resizeWatch(int maxCount); // caller holds the watch mutex
+    // Caller holds the frame mutex: the frame about to be appended as sequence number seq.
+    void noteStored(UlCanObj &obj, long long seq);
+    void forgetStamps();              // caller holds the frame mutex
+    int64_t searchIdDelta(int index); // caller holds the frame mutex
+    UlFrameTimes frameTimesLocked(int index, bool idDelta);
+    // Caller holds the frame mutex: the adapter time of a frame with this stamp stored as
+    // sequence number seq, -1 when no anchor covers it.
+    int64_t adapterTimeLocked(uint32_t stamp, long long seq);
+    long long seqOf(int index) const { return m_seqBase + index; }
+
+    // Where the adapter's stamps meet the PC clock: from frame seq on, stamp ↔ clock10 (0.1 ms
+    // since local midnight, not wrapped at midnight). A new anchor starts when the stamps begin
+    // again (the adapter restarted) or run so far that the counter would wrap to the anchor.
+    struct Anchor
+    {
+        long long seq;
+        uint32_t stamp;
+        int64_t clock10;
+    };
 
     std::atomic<int> m_maxCount{kDefaultMaxCount};
     std::atomic<int> m_refreshCycle{500};
@@ -140,6 +225,16 @@ private:
     UlRing<UlCanObjWatch> m_watch;
     QHash<uint32_t, long long> m_watchSeq; // identifier -> sequence number of its record
     long long m_watchFirstSeq = 0;         // sequence number of the oldest record
+    QVector<int> m_watchById;              // record positions in order of identifier
+    bool m_watchByIdValid = false;
+    // Frame mutex: sequence number of frame 0, stamp anchors, last stamp per identifier.
+    long long m_seqBase = 0;
+    QVector<Anchor> m_anchors;
+    bool m_lastStamped = false;
+    uint32_t m_lastStamp = 0;
+    QHash<uint32_t, uint32_t> m_lastStampById;
+    long long m_idDeltaSince = 0; // frames from this sequence number on are in that map
+    std::atomic<int> m_idDeltaHolders{0};
     std::atomic<int> m_frames{0};
     std::atomic<int> m_count{0};
     std::atomic<int> m_countW{0};

@@ -6,10 +6,15 @@
 // Display and send options of one channel. Worker threads read them without a lock.
 struct UlChannelOptions
 {
-    std::atomic<int> timeMode{2};     // 2 clock time, 1 comparative time
-    std::atomic<int> numberBase{1};   // 1 hexadecimal, 0 decimal
-    std::atomic<int> sendStrategy{0}; // 0 orderly, 1 recyclable
+    enum TimeMode { ComparativeTime = 1, ClockTime = 2, AdapterTime = 3 };
+    enum DeltaColumn { DeltaById = 1, DeltaInList = 2 };
+
+    std::atomic<int> timeMode{ClockTime}; // TimeMode
+    std::atomic<int> numberBase{1};       // 1 hexadecimal, 0 decimal
+    std::atomic<int> sendStrategy{0};     // 0 orderly, 1 recyclable
     std::atomic<bool> taskRunning{false};
+    std::atomic<int> deltaColumns{0};   // DeltaColumn bits: the Δt columns shown
+    std::atomic<bool> watchById{false}; // watch rows sorted by identifier, else first seen first
 };
 
 // Process-wide settings; dialogs and views read and write the members directly.

@@ -1,5 +1,6 @@
 // Frame buffer: bytes per stored frame, and the cost of addFrame and getFrame with 30,000
-// and with 10,000,000 frames stored.
+// and with 10,000,000 frames stored; addFrame again while a view shows the Δt column (each
+// frame stored with its identifier's interval), and the times of a row (frameTimes).
 #include "ulbuffer.h"
 #include <chrono>
 #include <cstdio>
@@ -56,6 +57,15 @@ static void measure(int capacity)
     }
     const double fillNs = nsSince(t0, appended);
 
+    buf.holdIdDeltas();
+    t0 = Clock::now();
+    for (long long n = 0; n < appended; n += 100) {
+        fill(batch, seq);
+        buf.addFrame(batch, 100, false);
+        seq += 100;
+    }
+    const double heldNs = nsSince(t0, appended);
+
     std::mt19937 rng(1);
     std::uniform_int_distribution<int> pos(0, capacity - 1);
     const int reads = 200000;
@@ -82,10 +92,17 @@ static void measure(int capacity)
         }
     }
     const double pageNs = nsSince(t0, reads / 16 * 16);
+    t0 = Clock::now();
+    for (int i = 0; i < reads; ++i)
+        sink += buf.frameTimes(pos(rng)).idDelta;
+    const double timesNs = nsSince(t0, reads);
+    buf.releaseIdDeltas();
 
     std::printf("capacity %10d: stored %d, %.2f bytes/frame (%.1f MiB)\n", capacity, buf.count(),
                 double(buf.bytesAllocated()) / buf.count(), double(buf.bytesAllocated()) / 1048576.0);
     std::printf("  addFrame to a full buffer, batches of 100: %.1f ns/frame\n", addNs - fillNs);
+    std::printf("  the same with the Δt column shown:         %.1f ns/frame\n", heldNs - fillNs);
+    std::printf("  frameTimes (Δt, adapter time) at random:  %.1f ns\n", timesNs);
     std::printf("  getObj at random positions:               %.1f ns\n", rawNs);
     std::printf("  getObj, 16 rows from a random position:   %.1f ns/row\n", pageNs);
     std::printf("  getFrame (rendered text) at random:       %.1f ns   (%lld)\n", textNs, sink & 1);

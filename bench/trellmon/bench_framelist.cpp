@@ -1,5 +1,7 @@
 // Time of one refresh (updateList) of a frame table over buffers of 30,000 and
-// 10,000,000 frames, in normal and in watch mode. Runs offscreen; prints its figures.
+// 10,000,000 frames: in normal mode, with both Δt columns and adapter time (the frames stored
+// before the columns were chosen, so every row's interval is looked for once), and in watch
+// mode in first-seen and in identifier order. Runs offscreen; prints its figures.
 //   bench_framelist [refreshes]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -78,7 +80,13 @@ int main(int argc, char *argv[])
     std::printf("frame table refresh (updateList), %d refreshes each, microseconds\n", refreshes);
     std::printf("%-8s %10s %10s %10s %10s | %10s %10s\n", "mode", "frames", "median", "p95", "max",
                 "+paint med", "+paint p95");
-    for (bool watch : {false, true}) {
+    UlChannelOptions &options = UlGlobalSet::instance().channel[kChannel];
+    const char *const modes[] = {"normal", "dt+time", "watch", "watch-id"};
+    for (int mode = 0; mode < 4; ++mode) {
+        const bool watch = mode >= 2;
+        options.deltaColumns = mode == 1 ? UlChannelOptions::DeltaById | UlChannelOptions::DeltaInList : 0;
+        options.timeMode = mode == 1 ? UlChannelOptions::AdapterTime : UlChannelOptions::ClockTime;
+        options.watchById = mode == 3;
         for (int frames : {30000, 10000000}) {
             fill(frames, watch);
             UiCanObjListWidget table(nullptr, kChannel);
@@ -90,12 +98,15 @@ int main(int argc, char *argv[])
             const Figures plain = measure(table, refreshes, false);
             const Figures painted = measure(table, refreshes, true);
             const int count = watch ? UlBuffer::instance(kChannel).countW() : UlBuffer::instance(kChannel).count();
-            std::printf("%-8s %10d %10.1f %10.1f %10.1f | %10.1f %10.1f\n", watch ? "watch" : "normal", count,
+            std::printf("%-8s %10d %10.1f %10.1f %10.1f | %10.1f %10.1f\n", modes[mode], count,
                         plain.median, plain.p95, plain.max, painted.median, painted.p95);
             std::fflush(stdout);
         }
     }
     UlGlobalSet::instance().watch = false;
+    options.deltaColumns = 0;
+    options.timeMode = UlChannelOptions::ClockTime;
+    options.watchById = false;
     UlBuffer::instance(kChannel).setMaxCount(UlBuffer::kDefaultMaxCount);
     return 0;
 }

@@ -313,6 +313,26 @@ Save them before closing?</source>
         <source>DEC</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Δt Id(ms)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Δt(ms)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Count</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Period(ms)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mean Period(ms)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>UiDevPageNet</name>
@@ -498,6 +518,22 @@ Save them before closing?</source>
     </message>
     <message>
         <source>HEX</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Adapter Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Δt Same Identifier</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Δt Previous Frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Watch Rows by Identifier</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -314,6 +314,26 @@ Save them before closing?</source>
         <source>DEC</source>
         <translation>十进制</translation>
     </message>
+    <message>
+        <source>Δt Id(ms)</source>
+        <translation>Δt 同ID(ms)</translation>
+    </message>
+    <message>
+        <source>Δt(ms)</source>
+        <translation>Δt(ms)</translation>
+    </message>
+    <message>
+        <source>Count</source>
+        <translation>计数</translation>
+    </message>
+    <message>
+        <source>Period(ms)</source>
+        <translation>周期(ms)</translation>
+    </message>
+    <message>
+        <source>Mean Period(ms)</source>
+        <translation>平均周期(ms)</translation>
+    </message>
 </context>
 <context>
     <name>UiDevPageNet</name>
@@ -500,6 +520,22 @@ Save them before closing?</source>
     <message>
         <source>HEX</source>
         <translation>十六进制</translation>
+    </message>
+    <message>
+        <source>Adapter Time</source>
+        <translation>适配器时间</translation>
+    </message>
+    <message>
+        <source>Δt Same Identifier</source>
+        <translation>Δt 同一帧ID</translation>
+    </message>
+    <message>
+        <source>Δt Previous Frame</source>
+        <translation>Δt 上一帧</translation>
+    </message>
+    <message>
+        <source>Watch Rows by Identifier</source>
+        <translation>监视行按帧ID排序</translation>
     </message>
 </context>
 <context>

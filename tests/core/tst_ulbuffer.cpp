@@ -328,6 +328,191 @@ private slots:
         UlNameMapping::getSingleton()->clear();
     }
 
+    // The intervals of a known sequence, stored with each frame while a view holds them, and
+    // looked for afterwards otherwise: the same answers either way.
+    void intervalsOfAKnownSequence_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("stored with the frame") << true;
+        QTest::newRow("looked for when shown") << false;
+    }
+    void intervalsOfAKnownSequence()
+    {
+        QFETCH(bool, held);
+        if (held) buf->holdIdDeltas();
+        // A at 100, B at 150, A at 300, A sent (no stamp), A at 450, C at 455, B at 0x80000150
+        // (more than half the counter later: taken for a restart).
+        const VCI_CAN_OBJ f[] = {rx(0xA, {}, 100), rx(0xB, {}, 150), rx(0xA, {}, 300),        tx(0xA),
+                                 rx(0xA, {}, 450), rx(0xC, {}, 455), rx(0xB, {}, 0x80000150u)};
+        QCOMPARE(buf->addFrame(f, 7, false), 7);
+        struct Want
+        {
+            qint64 byId, inList;
+        };
+        const Want want[] = {{-1, -1}, {-1, 50}, {200, 150}, {-1, -1}, {150, 150}, {-1, 5}, {-1, 0x7FFFFF89}};
+        for (int i = 0; i < 7; ++i) {
+            const UlFrameTimes t = buf->frameTimes(i);
+            QVERIFY2(t.idDelta == want[i].byId && t.listDelta == want[i].inList,
+                     qPrintable(QString("frame %1: %2 %3").arg(i).arg(t.idDelta).arg(t.listDelta)));
+        }
+        // Asked for again (a refresh), the answers stay; with the frame's texts, from one look.
+        QCOMPARE(buf->frameTimes(4).idDelta, 150LL);
+        UlFrameTimes t;
+        QCOMPARE(buf->getFrame(4, &t).timeStamp, QString("0x1c2"));
+        QCOMPARE(t.idDelta, 150LL);
+        QCOMPARE(t.listDelta, 150LL);
+        t = UlFrameTimes();
+        QVERIFY(buf->getFrame(9, &t).id.isEmpty());
+        QCOMPARE(t.listDelta, -1LL);
+        UlCanObj o;
+        QVERIFY(buf->getObj(4, o));
+        QVERIFY(o.hasIdDelta());
+        QCOMPARE(o.idDelta(), int64_t(150));
+        // The record itself is untouched where it matters.
+        QCOMPARE(buf->getFrame(4).timeStamp, QString("0x1c2"));
+        QCOMPARE(buf->getFrame(4).id, QString("0000000a "));
+        QVERIFY(buf->frameTimes(7).idDelta < 0);
+        if (held) buf->releaseIdDeltas();
+    }
+
+    void intervalsAcrossTheStampWrap()
+    {
+        buf->holdIdDeltas();
+        const VCI_CAN_OBJ f[] = {rx(0x1, {}, 0xFFFFFF00u), rx(0x1, {}, 0x100)};
+        buf->addFrame(f, 2, false);
+        QCOMPARE(buf->frameTimes(1).idDelta, 0x200LL);
+        QCOMPARE(buf->frameTimes(1).listDelta, 0x200LL);
+        QCOMPARE(buf->frameTimes(1).adapterTime - buf->frameTimes(0).adapterTime, 0x200LL);
+        buf->releaseIdDeltas();
+    }
+
+    void intervalsStartAfreshWhenHeldLater()
+    {
+        // Frames stored while nobody held the intervals are found by looking back; the ones
+        // stored afterwards carry theirs.
+        const VCI_CAN_OBJ early[] = {rx(0x5, {}, 1000), rx(0x6, {}, 1100)};
+        buf->addFrame(early, 2, false);
+        buf->holdIdDeltas();
+        const VCI_CAN_OBJ late[] = {rx(0x5, {}, 1500), rx(0x5, {}, 1600), rx(0x7, {}, 1700)};
+        buf->addFrame(late, 3, false);
+        UlCanObj o;
+        QVERIFY(buf->getObj(2, o));
+        QVERIFY(!o.hasIdDelta()); // its previous frame came before the hold
+        QVERIFY(buf->getObj(3, o));
+        QCOMPARE(o.idDelta(), int64_t(100));
+        QCOMPARE(buf->frameTimes(2).idDelta, 500LL);
+        QCOMPARE(buf->frameTimes(4).idDelta, -1LL);
+        buf->releaseIdDeltas();
+        // Cleared: no frame before the next one.
+        buf->holdIdDeltas();
+        buf->reset();
+        const VCI_CAN_OBJ again = rx(0x5, {}, 2000);
+        buf->addFrame(&again, 1, false);
+        QVERIFY(buf->getObj(0, o));
+        QVERIFY(o.hasIdDelta());
+        QCOMPARE(buf->frameTimes(0).idDelta, -1LL);
+        buf->releaseIdDeltas();
+    }
+
+    void adapterTimeAnchoredAtTheFirstReceivedFrame()
+    {
+        // One batch: stored within the same millisecond of the PC clock, apart by the stamps.
+        const VCI_CAN_OBJ sent = tx(0x1);
+        buf->addFrame(&sent, 1, true);
+        const VCI_CAN_OBJ batch[] = {rx(0x2, {}, 5000), rx(0x3, {}, 5001), rx(0x4, {}, 5003),
+                                     rx(0x5, {}, 5125)};
+        buf->addFrame(batch, 4, false);
+        UlCanObj first;
+        QVERIFY(buf->getObj(1, first));
+        const qint64 anchor = qint64(first.msecs()) * 10;
+        QCOMPARE(buf->frameTimes(0).adapterTime, -1LL); // sent: no stamp
+        const qint64 since[] = {0, 1, 3, 125};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(buf->frameTimes(1 + i).adapterTime, (anchor + since[i]) % 864000000);
+
+        // The adapter starts counting again (channel restarted): a new anchor from then on,
+        // the frames before keep theirs.
+        const VCI_CAN_OBJ restarted = rx(0x6, {}, 20);
+        buf->addFrame(&restarted, 1, false);
+        UlCanObj r;
+        QVERIFY(buf->getObj(5, r));
+        QCOMPARE(buf->frameTimes(5).adapterTime, qint64(r.msecs()) * 10);
+        QCOMPARE(buf->frameTimes(4).adapterTime, (anchor + 125) % 864000000);
+
+        // The anchor leaves with the frames it served; the newest stays.
+        QVERIFY(buf->init(1));
+        QCOMPARE(buf->frameTimes(0).adapterTime, qint64(r.msecs()) * 10);
+        const VCI_CAN_OBJ next = rx(0x6, {}, 35);
+        buf->addFrame(&next, 1, false);
+        QCOMPARE(buf->frameTimes(0).adapterTime, (qint64(r.msecs()) * 10 + 15) % 864000000);
+    }
+
+    void adapterTimeRunsOnPastHalfTheCounter()
+    {
+        // Stamps a long reception apart: the time goes on without a jump.
+        const VCI_CAN_OBJ f[] = {rx(0x1, {}, 10), rx(0x1, {}, 0x7FFFFFF0u), rx(0x1, {}, 0x90000000u),
+                                 rx(0x1, {}, 0xFFFFFFF0u), rx(0x1, {}, 0x20)};
+        buf->addFrame(f, 5, false);
+        const qint64 t0 = buf->frameTimes(0).adapterTime;
+        const qint64 since[] = {0, 0x7FFFFFE6LL, 0x8FFFFFF6LL, 0xFFFFFFE6LL, 0x100000016LL};
+        for (int i = 1; i < 5; ++i)
+            QCOMPARE(buf->frameTimes(i).adapterTime, (t0 + since[i]) % 864000000);
+    }
+
+    void watchCountsAndPeriods()
+    {
+        UlGlobalSet::instance().watch = true;
+        // 0x100 every 10 ms with one jittered frame and a frame the analyser sent between;
+        // 0x080 twice 1 s apart.
+        const VCI_CAN_OBJ f[] = {rx(0x100, {}, 1000), rx(0x80, {}, 1010),  rx(0x100, {}, 1100), tx(0x100),
+                                 rx(0x100, {}, 1230), rx(0x100, {}, 1300), rx(0x80, {}, 11010)};
+        buf->addFrame(f, 7, false);
+        QCOMPARE(buf->countW(), 2);
+        const UlCanObjWatchStr a = buf->getWatchFrame(0);
+        QCOMPARE(a.obj.id, QString("00000100 "));
+        QCOMPARE(a.count, 5u);
+        QCOMPARE(a.lastPeriod, 70LL);
+        QCOMPARE(a.meanPeriod, 100.0);
+        const UlCanObjWatchStr b = buf->getWatchFrame(1);
+        QCOMPARE(b.count, 2u);
+        QCOMPARE(b.lastPeriod, 10000LL);
+        QCOMPARE(b.meanPeriod, 10000.0);
+
+        // A new record has a count and no period yet.
+        const VCI_CAN_OBJ c = rx(0x7, {}, 12000);
+        buf->addFrame(&c, 1, false);
+        const UlCanObjWatchStr n = buf->getWatchFrame(2);
+        QCOMPARE(n.count, 1u);
+        QCOMPARE(n.lastPeriod, -1LL);
+        QVERIFY(n.meanPeriod < 0);
+        QCOMPARE(n.adapterTime, buf->frameTimes(7).adapterTime);
+    }
+
+    void watchRowsByIdentifier()
+    {
+        UlGlobalSet::instance().watch = true;
+        QVERIFY(buf->setMaxCount(4));
+        for (uint32_t id : {0x300u, 0x10u, 0x200u, 0x10u, 0x1FFFFFFFu}) {
+            const VCI_CAN_OBJ f = rx(id);
+            buf->addFrame(&f, 1, false);
+        }
+        auto ids = [this](bool byId) {
+            QStringList out;
+            for (int i = 0; i < buf->countW(); ++i)
+                out << buf->getWatchFrame(i, byId).obj.id.trimmed();
+            return out;
+        };
+        QCOMPARE(ids(false), (QStringList{"00000300", "00000010", "00000200", "1fffffff"}));
+        QCOMPARE(ids(true), (QStringList{"00000010", "00000200", "00000300", "1fffffff"}));
+        QCOMPARE(buf->getWatchFrame(0, true).obj.index, QString("0"));
+        QCOMPARE(buf->getWatchFrame(0, true).count, 2u);
+        // A new identifier evicts the oldest record; the order follows.
+        const VCI_CAN_OBJ g = rx(0x5);
+        buf->addFrame(&g, 1, false);
+        QCOMPARE(ids(true), (QStringList{"00000005", "00000010", "00000200", "1fffffff"}));
+        QCOMPARE(ids(false), (QStringList{"00000010", "00000200", "1fffffff", "00000005"}));
+    }
+
     void clockTimeIsNow()
     {
         const VCI_CAN_OBJ f = rx(1);

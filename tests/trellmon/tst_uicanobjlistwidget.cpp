@@ -1,6 +1,7 @@
 // The frame table: a 16-row window over the channel buffer.
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -11,6 +12,7 @@
 #include <QTranslator>
 
 #include "channel/uimdichildcangen.h"
+#include "channel/uimdichildtools.h"
 #include "devcan.h"
 #include "framelist/uccolordataedit.h"
 #include "framelist/uicanobjlistwidget.h"
@@ -48,6 +50,30 @@ void fill(int n)
         frames.push_back(
             frame(uint32_t((UlBuffer::instance(kChannel).count() + i) & 0x7FF), uint32_t(i + 1)));
     UlBuffer::instance(kChannel).addFrame(frames.data(), n, false);
+}
+
+// n received frames with identifiers position & 0x7FF, their stamps 1 ms apart.
+void fillStamped(int n)
+{
+    UlBuffer &buffer = UlBuffer::instance(kChannel);
+    std::vector<VCI_CAN_OBJ> frames;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t p = uint32_t(buffer.count() + i);
+        frames.push_back(frame(p & 0x7FF, 10 * (p + 1)));
+    }
+    buffer.addFrame(frames.data(), n, false);
+}
+
+// "hh:mm:ss:zzz.d" as 0.1 ms since midnight, -1 when the text is not one.
+qint64 adapterTenths(const QString &text)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^(\\d\\d):(\\d\\d):(\\d\\d):(\\d\\d\\d)\\.(\\d)$")).match(text);
+    if (!m.hasMatch()) return -1;
+    return ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 +
+            m.captured(3).toLongLong()) *
+               10000 +
+           m.captured(4).toLongLong() * 10 + m.captured(5).toLongLong();
 }
 
 // Pixels in the band that stand out from its background: text drawn there.
@@ -114,6 +140,17 @@ QList<int> run(int from, int n, int size)
     return out;
 }
 
+// Opens the emulated two-channel adapter through the open-device dialog.
+void openAdapter(Trellmon &window)
+{
+    onNextModal([](QDialog *d) {
+        auto *select = d->findChild<QComboBox *>(QStringLiteral("m_ctrlDevSelect"));
+        select->setCurrentIndex(select->findText(QStringLiteral("HOSTLINK-2I")));
+        d->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
+    });
+    window.openDevice();
+}
+
 int bands(UiCanObjListWidget *t)
 {
     return (t->viewport()->height() + 20) / 21;
@@ -148,6 +185,8 @@ private slots:
         set.channel[kChannel].numberBase = 1;
         set.channel[kChannel].timeMode = 2;
         set.channel[kChannel].taskRunning = false;
+        set.channel[kChannel].deltaColumns = 0;
+        set.channel[kChannel].watchById = false;
 
         table = new UiCanObjListWidget(nullptr, kChannel);
         table->show();
@@ -169,7 +208,10 @@ private slots:
     void layoutOfTheTable()
     {
         QCOMPARE(table->rowCount(), 16);
-        QCOMPARE(table->columnCount(), 9);
+        QCOMPARE(table->columnCount(), 14);
+        // The Δt columns and the watch figures show only when asked for.
+        for (int c = UiCanObjListWidget::ColDeltaId; c < 14; ++c)
+            QVERIFY(table->isColumnHidden(c));
         QVERIFY(table->verticalHeader()->isHidden());
         QVERIFY(table->columnWidth(8) >= 210);
         QCOMPARE(table->horizontalHeaderItem(4)->text(), QStringLiteral("Id(Align Right)"));
@@ -603,14 +645,7 @@ private slots:
         Trellmon window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        onNextModal([](QDialog *d) {
-            auto *select = d->findChild<QComboBox *>(QStringLiteral("m_ctrlDevSelect"));
-            select->setCurrentIndex(select->findText(QStringLiteral("HOSTLINK-2I")));
-            d->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
-                ->button(QDialogButtonBox::Ok)
-                ->click();
-        });
-        window.openDevice();
+        openAdapter(window);
         QVERIFY(DevCan::instance().isOpen());
         const QList<QMdiSubWindow *> subs = window.mdiArea()->subWindowList(QMdiArea::CreationOrder);
         QCOMPARE(subs.size(), 2);
@@ -644,6 +679,269 @@ private slots:
         window.findChild<QAction *>(QStringLiteral("actTabbed"))->trigger();
         window.mdiArea()->setActiveSubWindow(subs.at(0));
         QTRY_VERIFY(follows(first, 2000));
+        window.close();
+    }
+
+    void deltaColumnsFollowTheRows()
+    {
+        using T = UiCanObjListWidget;
+        UiMdiChildTools tools;
+        tools.attachTable(table);
+        tools.findChild<QAction *>(QStringLiteral("actDeltaById"))->trigger();
+        tools.findChild<QAction *>(QStringLiteral("actDeltaInList"))->trigger();
+        QCOMPARE(UlGlobalSet::instance().channel[kChannel].deltaColumns.load(), 3);
+        // 5000 frames 1 ms apart, each identifier every 2048 frames.
+        fillStamped(5000);
+        table->updateList();
+        QVERIFY(!table->isColumnHidden(T::ColDeltaId));
+        QVERIFY(!table->isColumnHidden(T::ColDeltaList));
+        QVERIFY(table->isColumnHidden(T::ColCount));
+        // Right of the time, on screen, and wide enough for what they show.
+        QCOMPARE(table->horizontalHeader()->visualIndex(T::ColDeltaId), 3);
+        QCOMPARE(table->horizontalHeader()->visualIndex(T::ColDeltaList), 4);
+        QVERIFY(table->columnViewportPosition(T::ColDeltaList) + table->columnWidth(T::ColDeltaList) <=
+                table->viewport()->width());
+        const QFontMetrics metrics(table->font());
+        for (int c : {int(T::ColDeltaId), int(T::ColDeltaList)}) {
+            QVERIFY(metrics.horizontalAdvance(QStringLiteral("214748364.8")) + 8 <= table->columnWidth(c));
+            QVERIFY(metrics.horizontalAdvance(table->horizontalHeaderItem(c)->text()) <=
+                    table->columnWidth(c));
+        }
+
+        // Every painted row shows the intervals of its own frame, wherever the window is.
+        auto rowsMatch = [this]() {
+            const QList<int> shown = painted(table);
+            if (shown.isEmpty()) return false;
+            for (int r = 0; r < shown.size(); ++r) {
+                const int p = shown.at(r);
+                const QString byId = p >= 2048 ? QStringLiteral("2048.0") : QString();
+                const QString inList = p >= 1 ? QStringLiteral("1.0") : QString();
+                if (p < 0) continue;
+                if (text(r, T::ColDeltaId) != byId || text(r, T::ColDeltaList) != inList) {
+                    qWarning("row %d (frame %d): %s %s", r, p, qPrintable(text(r, T::ColDeltaId)),
+                             qPrintable(text(r, T::ColDeltaList)));
+                    return false;
+                }
+            }
+            return true;
+        };
+        QVERIFY(rowsMatch());
+        table->onManualScroll();
+        table->verticalScrollBar()->setValue(2040);
+        QVERIFY(rowsMatch());
+        table->verticalScrollBar()->setValue(0);
+        QVERIFY(rowsMatch());
+        setViewportHeight(30 * 21 + 12);
+        QVERIFY(rowsMatch());
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_End);
+        QVERIFY(rowsMatch());
+
+        // A frame the analyser sent has no stamp: no interval, and the next received frame
+        // measures from the last stamped one.
+        table->onAutoScroll();
+        const VCI_CAN_OBJ sent = frame(0x1, 0);
+        UlBuffer::instance(kChannel).addFrame(&sent, 1, true);
+        const VCI_CAN_OBJ late = frame(2952 & 0x7FF, 10 * 5000 + 15); // as frame 2952, 2048.5 ms before
+        UlBuffer::instance(kChannel).addFrame(&late, 1, false);
+        table->updateList();
+        const int last = table->viewport()->height() / 21 - 1;
+        QCOMPARE(position(last), 5001);
+        QCOMPARE(text(last - 1, T::ColDeltaId), QString());
+        QCOMPARE(text(last - 1, T::ColDeltaList), QString());
+        QCOMPARE(text(last, T::ColDeltaList), QStringLiteral("1.5"));
+        QCOMPARE(text(last, T::ColDeltaId), QStringLiteral("2048.5"));
+
+        // Off again: the columns go, and frames are stored without the interval.
+        tools.findChild<QAction *>(QStringLiteral("actDeltaById"))->trigger();
+        tools.findChild<QAction *>(QStringLiteral("actDeltaInList"))->trigger();
+        table->updateList();
+        QVERIFY(table->isColumnHidden(T::ColDeltaId));
+        QVERIFY(table->isColumnHidden(T::ColDeltaList));
+        fillStamped(1);
+        UlCanObj o;
+        QVERIFY(UlBuffer::instance(kChannel).getObj(5002, o));
+        QVERIFY(!o.hasIdDelta());
+    }
+
+    void watchViewShowsCountsAndPeriodsAndSortsByIdentifier()
+    {
+        using T = UiCanObjListWidget;
+        UiMdiChildTools tools;
+        tools.attachTable(table);
+        UlGlobalSet::instance().channel[kChannel].deltaColumns = 3; // not shown in the watch view
+        UlGlobalSet::instance().watch = true;
+        const VCI_CAN_OBJ f[] = {frame(0x300, 1000), frame(0x10, 1100), frame(0x10, 1200),
+                                 frame(0x300, 2000), frame(0x10, 1350), frame(0x200, 1500),
+                                 frame(0x300, 3000), frame(0x10, 0)};
+        UlBuffer::instance(kChannel).addFrame(f, 8, false);
+        table->updateList();
+        QVERIFY(table->isColumnHidden(T::ColDeltaId));
+        for (int c : {int(T::ColCount), int(T::ColPeriod), int(T::ColMeanPeriod)}) {
+            QVERIFY(!table->isColumnHidden(c));
+            QVERIFY(table->columnViewportPosition(c) + table->columnWidth(c) <= table->viewport()->width());
+        }
+        QCOMPARE(table->horizontalHeaderItem(T::ColCount)->text(), QStringLiteral("Count"));
+        auto rows = [this]() {
+            QStringList out;
+            const QList<int> shown = painted(table, false);
+            for (int r = 0; r < shown.size() && shown.at(r) >= 0; ++r)
+                out << QStringList{text(r, 4), text(r, T::ColCount), text(r, T::ColPeriod),
+                                   text(r, T::ColMeanPeriod)}
+                           .join(QLatin1Char(' '));
+            return out;
+        };
+        // First seen first; the frame sent (no stamp) counts but takes no part in the periods.
+        const QString a = QStringLiteral("0x00000300 3 100.0 100.0");
+        const QString b = QStringLiteral("0x00000010 4 15.0 12.5");
+        const QString c = QStringLiteral("0x00000200 1  ");
+        QCOMPARE(rows(), (QStringList{a, b, c}));
+
+        tools.findChild<QAction *>(QStringLiteral("actWatchById"))->trigger();
+        QVERIFY(UlGlobalSet::instance().channel[kChannel].watchById.load());
+        table->updateList();
+        QCOMPARE(rows(), (QStringList{b, c, a}));
+        QCOMPARE(text(0, 0), QStringLiteral("0"));
+
+        // New frames update the figures at the next refresh.
+        const VCI_CAN_OBJ more = frame(0x200, 1600);
+        UlBuffer::instance(kChannel).addFrame(&more, 1, false);
+        table->updateList();
+        QCOMPARE(rows().at(1), QStringLiteral("0x00000200 2 10.0 10.0"));
+
+        tools.findChild<QAction *>(QStringLiteral("actWatchById"))->trigger();
+        table->updateList();
+        QCOMPARE(rows().at(0), a);
+        UlGlobalSet::instance().channel[kChannel].deltaColumns = 0;
+    }
+
+    void adapterTimeSplitsABatch()
+    {
+        UiMdiChildTools tools;
+        tools.attachTable(table);
+        tools.findChild<QAction *>(QStringLiteral("actAdapterTime"))->trigger();
+        QCOMPARE(UlGlobalSet::instance().channel[kChannel].timeMode.load(),
+                 int(UlChannelOptions::AdapterTime));
+        const VCI_CAN_OBJ sent = frame(0x10, 0);
+        UlBuffer::instance(kChannel).addFrame(&sent, 1, true);
+        const VCI_CAN_OBJ batch[] = {frame(0x11, 5000), frame(0x12, 5001), frame(0x13, 5003),
+                                     frame(0x14, 5125)};
+        UlBuffer::instance(kChannel).addFrame(batch, 4, false);
+        table->updateList();
+
+        // The sent frame has no stamp: its PC time stands in.
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d$"))
+                    .match(text(0, 2))
+                    .hasMatch());
+        // The first received frame is the anchor: its PC time, to the tenth of a millisecond.
+        QCOMPARE(text(1, 2), UlBuffer::instance(kChannel).getFrame(1).clockTime + QStringLiteral(".0"));
+        const qint64 t0 = adapterTenths(text(1, 2));
+        QVERIFY(t0 >= 0);
+        const qint64 since[] = {0, 1, 3, 125};
+        for (int r = 1; r <= 4; ++r)
+            QCOMPARE((adapterTenths(text(r, 2)) - t0 + 864000000) % 864000000, since[r - 1]);
+        QVERIFY(table->columnWidth(2) >= QFontMetrics(table->font()).horizontalAdvance(text(4, 2)) + 8);
+
+        // The choice shows in the menu of a window made later.
+        UiMdiChildTools later;
+        later.attachTable(table);
+        QVERIFY(later.findChild<QAction *>(QStringLiteral("actAdapterTime"))->isChecked());
+        tools.findChild<QAction *>(QStringLiteral("actClockTime"))->trigger();
+    }
+
+    // The emulator's demo traffic through BusGate and hostlink: the watch view's figures match
+    // the periods the demo sends at, rows sort by identifier, and adapter time tells apart
+    // frames the PC clock stored in one millisecond.
+    void demoTrafficInTheWatchView()
+    {
+        delete table;
+        table = nullptr;
+        hostlinksim::Simulator sim;
+        hostlinksim::Adapter &adapter = sim.plug(hostlinksim::AdapterConfig());
+        adapter.setProfile(hostlinksim::Profile::Demo);
+        Trellmon window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        openAdapter(window);
+        QVERIFY(DevCan::instance().isOpen());
+        auto *child = qobject_cast<UiMdiChildCanGen *>(
+            window.mdiArea()->subWindowList(QMdiArea::CreationOrder).at(0)->widget());
+        UiCanObjListWidget *t = child->frameTable();
+        window.mdiArea()->setActiveSubWindow(window.mdiArea()->subWindowList(QMdiArea::CreationOrder).at(0));
+        window.showMaximized();
+
+        window.findChild<QAction *>(QStringLiteral("actWatch"))->trigger();
+        QVERIFY(UlGlobalSet::instance().isWatch());
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QTest::qWait(4000);
+        t->updateList();
+        const double seconds = elapsed.elapsed() / 1000.0;
+
+        const QMap<QString, double> periods{{QStringLiteral("0x000000c0"), 10.0},
+                                            {QStringLiteral("0x000001a0"), 20.0},
+                                            {QStringLiteral("0x000000c8"), 100.0},
+                                            {QStringLiteral("0x000003e0"), 250.0},
+                                            {QStringLiteral("0x18fef100"), 1000.0}};
+        auto shownIds = [t]() {
+            QStringList ids;
+            const QList<int> shown = painted(t, false);
+            for (int r = 0; r < shown.size() && shown.at(r) >= 0; ++r)
+                ids << t->item(r, 4)->text();
+            return ids;
+        };
+        QCOMPARE(shownIds().size(), 5);
+        for (int r = 0; r < 5; ++r) {
+            const QString id = t->item(r, 4)->text();
+            QVERIFY2(periods.contains(id), qPrintable(id));
+            const double period = periods.value(id);
+            const double mean = t->item(r, UiCanObjListWidget::ColMeanPeriod)->text().toDouble();
+            const double last = t->item(r, UiCanObjListWidget::ColPeriod)->text().toDouble();
+            const double count = t->item(r, UiCanObjListWidget::ColCount)->text().toDouble();
+            const QByteArray what = QStringLiteral("%1: count %2 last %3 mean %4 in %5 s")
+                                        .arg(id)
+                                        .arg(count)
+                                        .arg(last)
+                                        .arg(mean)
+                                        .arg(seconds)
+                                        .toLatin1();
+            QVERIFY2(qAbs(mean - period) <= period * 0.05 + 0.3, what.constData());
+            QVERIFY2(qAbs(last - period) <= period * 0.3 + 2.0, what.constData());
+            const double expected = seconds * 1000.0 / period;
+            QVERIFY2(qAbs(count - expected) <= expected * 0.2 + 2, what.constData());
+        }
+        const QStringList firstSeen = shownIds();
+        child->tools()->findChild<QAction *>(QStringLiteral("actWatchById"))->trigger();
+        t->updateList();
+        QStringList sorted = firstSeen;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(shownIds(), sorted);
+        QVERIFY(firstSeen != sorted);
+        child->tools()->findChild<QAction *>(QStringLiteral("actWatchById"))->trigger();
+
+        // Frames stored in one millisecond of the PC clock, shown apart by adapter time.
+        window.findChild<QAction *>(QStringLiteral("actWatch"))->trigger();
+        child->tools()->findChild<QAction *>(QStringLiteral("actAdapterTime"))->trigger();
+        UlBuffer &buffer = UlBuffer::instance(0);
+        int pair = -1;
+        for (int p = 1; p < buffer.count() && pair < 0; ++p)
+            if (buffer.getFrame(p).clockTime == buffer.getFrame(p - 1).clockTime) pair = p;
+        QVERIFY(pair > 0);
+        t->onManualScroll();
+        t->gotoLine(pair, false);
+        t->updateList();
+        int row = -1;
+        for (int r = 1; r < t->rowCount(); ++r)
+            if (t->item(r, 0)->text() == QString::number(pair)) row = r;
+        QVERIFY(row > 0);
+        const qint64 before = adapterTenths(t->item(row - 1, 2)->text());
+        const qint64 at = adapterTenths(t->item(row, 2)->text());
+        QVERIFY2(before >= 0 && at > before, qPrintable(t->item(row, 2)->text()));
+        QVERIFY(at - before < 10);
+        // Over the whole window the adapter times run forward.
+        for (int r = 1; r < t->viewport()->height() / 21 && t->item(r, 0)->text().toInt() > 0; ++r)
+            QVERIFY(adapterTenths(t->item(r, 2)->text()) >= adapterTenths(t->item(r - 1, 2)->text()));
+        child->tools()->findChild<QAction *>(QStringLiteral("actClockTime"))->trigger();
         window.close();
     }
 
@@ -696,6 +994,11 @@ private slots:
         QTRY_COMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("序号"));
         QCOMPARE(table->horizontalHeaderItem(4)->text(), QStringLiteral("帧ID(靠左对齐)"));
         QCOMPARE(table->horizontalHeaderItem(8)->text(), QStringLiteral("数据(十进制)"));
+        QCOMPARE(table->horizontalHeaderItem(UiCanObjListWidget::ColMeanPeriod)->text(),
+                 QStringLiteral("平均周期(ms)"));
+        UiMdiChildTools tools;
+        QCOMPARE(tools.findChild<QAction *>(QStringLiteral("actAdapterTime"))->text(),
+                 QStringLiteral("适配器时间"));
         fill(1);
         table->updateList();
         QCOMPARE(text(0, 1), QStringLiteral("接收"));

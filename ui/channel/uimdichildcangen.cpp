@@ -90,6 +90,7 @@ UiMdiChildCanGen::UiMdiChildCanGen(QWidget *parent, int channel) : UiMdiChild(pa
     const UlChannelOptions &options = UlGlobalSet::instance().channel[channel];
     m_tools->showSettings(options.timeMode.load() == 1, options.numberBase.load() == 0,
                           UlBuffer::instance(channel).getHideSendFrame());
+    m_tools->attachTable(m_list);
 
     onStart();
     m_sendTab->onTaskChangeStatus();

@@ -5,6 +5,9 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include "framelist/uicanobjlistwidget.h"
+#include "ulglobalset.h"
+
 UiMdiChildTools::UiMdiChildTools(QWidget *parent) : QToolBar(parent)
 {
     setObjectName(QStringLiteral("UiMdiChildTools"));
@@ -50,13 +53,26 @@ UiMdiChildTools::UiMdiChildTools(QWidget *parent) : QToolBar(parent)
     m_actClockTime->setObjectName(QStringLiteral("actClockTime"));
     m_actComparativeTime = m_timeMenu->addAction(QString());
     m_actComparativeTime->setObjectName(QStringLiteral("actComparativeTime"));
-    for (QAction *a : {m_actClockTime, m_actComparativeTime}) {
+    m_actAdapterTime = m_timeMenu->addAction(QString());
+    m_actAdapterTime->setObjectName(QStringLiteral("actAdapterTime"));
+    for (QAction *a : {m_actClockTime, m_actComparativeTime, m_actAdapterTime}) {
         a->setCheckable(true);
         timeGroup->addAction(a);
     }
     m_actClockTime->setChecked(true);
     connect(m_actClockTime, &QAction::triggered, this, &UiMdiChildTools::clockTimeSignal);
     connect(m_actComparativeTime, &QAction::triggered, this, &UiMdiChildTools::comparativeTimeSignal);
+    connect(m_actAdapterTime, &QAction::triggered, this, &UiMdiChildTools::adapterTimeSignal);
+    m_timeMenu->addSeparator();
+    // The Δt columns: either, both or none.
+    m_actDeltaById = m_timeMenu->addAction(QString());
+    m_actDeltaById->setObjectName(QStringLiteral("actDeltaById"));
+    m_actDeltaInList = m_timeMenu->addAction(QString());
+    m_actDeltaInList->setObjectName(QStringLiteral("actDeltaInList"));
+    for (QAction *a : {m_actDeltaById, m_actDeltaInList})
+        a->setCheckable(true);
+    connect(m_actDeltaById, &QAction::toggled, this, &UiMdiChildTools::deltaByIdSignal);
+    connect(m_actDeltaInList, &QAction::toggled, this, &UiMdiChildTools::deltaInListSignal);
     m_actTimeShow->setMenu(m_timeMenu);
 
     m_typeMenu = new QMenu(this);
@@ -74,6 +90,11 @@ UiMdiChildTools::UiMdiChildTools(QWidget *parent) : QToolBar(parent)
     m_actHex->setChecked(true);
     connect(m_actDec, &QAction::triggered, this, &UiMdiChildTools::showTypeDecSignal);
     connect(m_actHex, &QAction::triggered, this, &UiMdiChildTools::showTypeHexSignal);
+    m_typeMenu->addSeparator();
+    m_actWatchById = m_typeMenu->addAction(QString());
+    m_actWatchById->setObjectName(QStringLiteral("actWatchById"));
+    m_actWatchById->setCheckable(true);
+    connect(m_actWatchById, &QAction::toggled, this, &UiMdiChildTools::watchByIdSignal);
     m_actShowType->setMenu(m_typeMenu);
 
     retranslate();
@@ -97,6 +118,36 @@ void UiMdiChildTools::showSettings(bool comparativeTime, bool decimal, bool hide
     (comparativeTime ? m_actComparativeTime : m_actClockTime)->setChecked(true);
     (decimal ? m_actDec : m_actHex)->setChecked(true);
     (hideSendFrames ? m_actHideSendFrame : m_actShowSendFrame)->setChecked(true);
+}
+
+void UiMdiChildTools::showTimeMode(int timeMode)
+{
+    if (timeMode == UlChannelOptions::AdapterTime)
+        m_actAdapterTime->setChecked(true);
+    else if (timeMode == UlChannelOptions::ComparativeTime)
+        m_actComparativeTime->setChecked(true);
+    else
+        m_actClockTime->setChecked(true);
+}
+
+void UiMdiChildTools::showReadingSettings(int deltaColumns, bool watchById)
+{
+    // Showing a setting is not choosing it again.
+    const QSignalBlocker blockId(m_actDeltaById), blockList(m_actDeltaInList), blockSort(m_actWatchById);
+    m_actDeltaById->setChecked(deltaColumns & UlChannelOptions::DeltaById);
+    m_actDeltaInList->setChecked(deltaColumns & UlChannelOptions::DeltaInList);
+    m_actWatchById->setChecked(watchById);
+}
+
+void UiMdiChildTools::attachTable(UiCanObjListWidget *table)
+{
+    connect(this, &UiMdiChildTools::adapterTimeSignal, table, &UiCanObjListWidget::onAdapterTime);
+    connect(this, &UiMdiChildTools::deltaByIdSignal, table, &UiCanObjListWidget::onDeltaById);
+    connect(this, &UiMdiChildTools::deltaInListSignal, table, &UiCanObjListWidget::onDeltaInList);
+    connect(this, &UiMdiChildTools::watchByIdSignal, table, &UiCanObjListWidget::onWatchById);
+    const UlChannelOptions &options = *table->options();
+    showTimeMode(options.timeMode.load());
+    showReadingSettings(options.deltaColumns.load(), options.watchById.load());
 }
 
 void UiMdiChildTools::popupMenu(QAction *action, QMenu *menu)
@@ -135,6 +186,10 @@ void UiMdiChildTools::retranslate()
     set(m_actShowSendFrame, tr("Show Send Frame"));
     set(m_actClockTime, tr("Clock Time"));
     set(m_actComparativeTime, tr("Comparative Time"));
+    set(m_actAdapterTime, tr("Adapter Time"));
+    set(m_actDeltaById, tr("Δt Same Identifier"));
+    set(m_actDeltaInList, tr("Δt Previous Frame"));
+    set(m_actWatchById, tr("Watch Rows by Identifier"));
     set(m_actDec, tr("DEC"));
     set(m_actHex, tr("HEX"));
 }

@@ -6,6 +6,7 @@
 class QAction;
 class QActionGroup;
 class QMenu;
+class UiCanObjListWidget;
 
 // The tool bar of a channel window: start, stop, go to, clear, save, filter, time and
 // number display, and whether frames the analyser sends are kept.
@@ -19,6 +20,13 @@ public:
     void setChannelRunning(bool running);
     // Puts the check marks where the channel's current display settings are.
     void showSettings(bool comparativeTime, bool decimal, bool hideSendFrames);
+    // The same for the time mode (UlChannelOptions::TimeMode), the Δt columns and the order
+    // of the watch rows.
+    void showTimeMode(int timeMode);
+    void showReadingSettings(int deltaColumns, bool watchById);
+    // Lets the adapter time, Δt and watch-order choices act on the table's own options, and
+    // shows the table's settings.
+    void attachTable(UiCanObjListWidget *table);
 
 signals:
     void channelStartSignal();
@@ -33,6 +41,10 @@ signals:
     void comparativeTimeSignal();
     void showTypeDecSignal();
     void showTypeHexSignal();
+    void adapterTimeSignal();
+    void deltaByIdSignal(bool shown);
+    void deltaInListSignal(bool shown);
+    void watchByIdSignal(bool sorted);
 
 public slots:
     void OnTimeShow();
@@ -60,6 +72,10 @@ private:
     QMenu *m_typeMenu;
     QAction *m_actClockTime;
     QAction *m_actComparativeTime;
+    QAction *m_actAdapterTime;
+    QAction *m_actDeltaById;
+    QAction *m_actDeltaInList;
+    QAction *m_actWatchById;
     QAction *m_actDec;
     QAction *m_actHex;
 };

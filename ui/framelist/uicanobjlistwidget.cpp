@@ -25,9 +25,23 @@ const char *const kFrameTexts[] = {
 };
 
 // Column widths at least; wider where the font needs it for the widest text of a column.
-const int kWidths[] = {100, 80, 90, 90, 100, 80, 80, 80, 210};
-const char *const kWidest[] = {
-    "99999999", "", "-00:00:00.000.00", "", "4294967295", "", "", "00", "255 255 255 255 255 255 255 255 "};
+const int kWidths[] = {100, 80, 90, 90, 100, 80, 80, 80, 210, 80, 80, 70, 80, 80};
+const char *const kWidest[] = {"99999999",
+                               "",
+                               "-00:00:00.000.00",
+                               "",
+                               "4294967295",
+                               "",
+                               "",
+                               "00",
+                               "255 255 255 255 255 255 255 255 ",
+                               "214748364.8",
+                               "214748364.8",
+                               "4294967295",
+                               "214748364.8",
+                               "214748364.8"};
+static_assert(sizeof kWidths / sizeof *kWidths == UiCanObjListWidget::kColumns, "a width per column");
+static_assert(sizeof kWidest / sizeof *kWidest == UiCanObjListWidget::kColumns, "a text per column");
 const int kRowHeight = 21;
 
 QString trFrame(const QString &text)
@@ -62,6 +76,9 @@ UiCanObjListWidget::UiCanObjListWidget(QWidget *parent, UlBuffer *buffer, UlChan
     resize(550, 500);
     for (int c = 1; c < kColumns; ++c)
         setColumnWidth(c, kWidths[c]);
+    // The extra columns sit right of the time, whose neighbours they are in meaning.
+    for (int c = ColDeltaId; c < kColumns; ++c)
+        horizontalHeader()->moveSection(horizontalHeader()->visualIndex(c), ColTime + 1 + (c - ColDeltaId));
 
     for (int r = 0; r < kRows; ++r) {
         for (int c = 0; c < kColumns; ++c)
@@ -74,9 +91,32 @@ UiCanObjListWidget::UiCanObjListWidget(QWidget *parent, UlBuffer *buffer, UlChan
             &UiCanObjListWidget::onDigitalTypeChanged);
     setHeaders();
 
+    fitColumns(UlGlobalSet::instance().isWatch());
+
     verticalScrollBar()->setRange(0, 0);
     connect(&m_timer, &QTimer::timeout, this, &UiCanObjListWidget::updateList);
     m_timer.start(500);
+}
+
+UiCanObjListWidget::~UiCanObjListWidget()
+{
+    if (m_holdingIdDeltas) m_buffer->releaseIdDeltas();
+}
+
+void UiCanObjListWidget::fitColumns(bool watch)
+{
+    const int delta = m_options->deltaColumns.load();
+    const bool shown[] = {!watch && (delta & UlChannelOptions::DeltaById),
+                          !watch && (delta & UlChannelOptions::DeltaInList), watch, watch, watch};
+    for (int c = ColDeltaId; c < kColumns; ++c)
+        if (isColumnHidden(c) == shown[c - ColDeltaId]) setColumnHidden(c, !shown[c - ColDeltaId]);
+    if (shown[0] != m_holdingIdDeltas) {
+        m_holdingIdDeltas = shown[0];
+        if (m_holdingIdDeltas)
+            m_buffer->holdIdDeltas();
+        else
+            m_buffer->releaseIdDeltas();
+    }
 }
 
 QTableWidgetItem *UiCanObjListWidget::cell(int row, int column)
@@ -94,7 +134,8 @@ QTableWidgetItem *UiCanObjListWidget::cell(int row, int column)
 void UiCanObjListWidget::setHeaders()
 {
     setHorizontalHeaderLabels({tr("Index"), tr("Direction"), tr("Time"), tr("Alias"), tr("Id"), tr("Format"),
-                               tr("Type"), tr("Length"), tr("Data(HEX)")});
+                               tr("Type"), tr("Length"), tr("Data(HEX)"), tr("Δt Id(ms)"), tr("Δt(ms)"),
+                               tr("Count"), tr("Period(ms)"), tr("Mean Period(ms)")});
     onIdFormatChanged();
     onDigitalTypeChanged();
 }
@@ -204,6 +245,7 @@ void UiCanObjListWidget::updateList()
         setTop(count - rows + 1);
     }
     m_lastRows = rows;
+    fitColumns(watch);
     renderRows(count, rows, watch);
 }
 
@@ -222,22 +264,45 @@ void UiCanObjListWidget::renderRows(int count, int rows, bool watch)
     CanObjStr blank;
     blank.index = QStringLiteral("-1");
     const QBitArray noBits;
+    const RowFigures none;
+    const int delta = m_options->deltaColumns.load();
+    const bool adapterTime = m_options->timeMode.load() == UlChannelOptions::AdapterTime;
+    const bool byId = m_options->watchById.load();
     for (int j = 0; j < rowCount(); ++j) {
         const int p = m_top + j;
         if (j < rows && p >= 0 && p < count) {
+            RowFigures figures;
             if (watch) {
-                const UlCanObjWatchStr w = buffer.getWatchFrame(p);
-                setContent(j, w.obj, w.bits);
+                const UlCanObjWatchStr w = buffer.getWatchFrame(p, byId);
+                figures.adapterTime = frametext::adapterClockCell(w.adapterTime);
+                figures.count = QString::number(w.count);
+                figures.period = frametext::intervalCell(w.lastPeriod);
+                figures.meanPeriod = frametext::intervalCell(w.meanPeriod);
+                setContent(j, w.obj, w.bits, figures);
+            } else if (!delta && !adapterTime) {
+                setContent(j, buffer.getFrame(p), noBits, figures);
             } else {
-                setContent(j, buffer.getFrame(p), noBits);
+                UlFrameTimes t;
+                const CanObjStr frame = buffer.getFrame(p, &t, delta & UlChannelOptions::DeltaById);
+                figures.adapterTime = frametext::adapterClockCell(t.adapterTime);
+                if (delta & UlChannelOptions::DeltaById) figures.deltaId = frametext::intervalCell(t.idDelta);
+                if (delta & UlChannelOptions::DeltaInList)
+                    figures.deltaList = frametext::intervalCell(t.listDelta);
+                setContent(j, frame, noBits, figures);
             }
         } else {
-            setContent(j, blank, noBits);
+            setContent(j, blank, noBits, none);
         }
     }
 }
 
 void UiCanObjListWidget::setContent(int nRow, CanObjStr sObj, QBitArray bits)
+{
+    setContent(nRow, sObj, bits, RowFigures());
+}
+
+void UiCanObjListWidget::setContent(int nRow, const CanObjStr &sObj, const QBitArray &bits,
+                                    const RowFigures &figures)
 {
     if (nRow < 0 || nRow >= rowCount()) return;
     UlGlobalSet &set = UlGlobalSet::instance();
@@ -252,7 +317,11 @@ void UiCanObjListWidget::setContent(int nRow, CanObjStr sObj, QBitArray bits)
     cell(nRow, ColDirection)->setText(trFrame(sObj.direction));
 
     QString time;
-    if (options.timeMode.load() == 2) {
+    const int timeMode = options.timeMode.load();
+    if (timeMode == UlChannelOptions::AdapterTime) {
+        // Frames the analyser sent have no adapter stamp: their PC time stands in.
+        time = figures.adapterTime.isEmpty() ? sObj.clockTime : figures.adapterTime;
+    } else if (timeMode != UlChannelOptions::ComparativeTime) {
         time = sObj.clockTime;
     } else {
         if (m_basePending && sObj.direction == QLatin1String("Rx")) {
@@ -262,6 +331,11 @@ void UiCanObjListWidget::setContent(int nRow, CanObjStr sObj, QBitArray bits)
         time = gSettleTime(sObj.direction, sObj.timeStamp, int(m_compareBase));
     }
     cell(nRow, ColTime)->setText(time);
+    cell(nRow, ColDeltaId)->setText(figures.deltaId);
+    cell(nRow, ColDeltaList)->setText(figures.deltaList);
+    cell(nRow, ColCount)->setText(figures.count);
+    cell(nRow, ColPeriod)->setText(figures.period);
+    cell(nRow, ColMeanPeriod)->setText(figures.meanPeriod);
     cell(nRow, ColAlias)->setText(sObj.alias);
 
     const bool left = set.idFormat.load() == UlGlobalSet::IdAlignLeft;
@@ -329,6 +403,32 @@ void UiCanObjListWidget::onManualScroll()
 void UiCanObjListWidget::onAutoScroll()
 {
     m_autoScroll = true;
+}
+
+void UiCanObjListWidget::onAdapterTime()
+{
+    m_options->timeMode = UlChannelOptions::AdapterTime;
+}
+
+void UiCanObjListWidget::onDeltaById(bool shown)
+{
+    if (shown)
+        m_options->deltaColumns.fetch_or(UlChannelOptions::DeltaById);
+    else
+        m_options->deltaColumns.fetch_and(~UlChannelOptions::DeltaById);
+}
+
+void UiCanObjListWidget::onDeltaInList(bool shown)
+{
+    if (shown)
+        m_options->deltaColumns.fetch_or(UlChannelOptions::DeltaInList);
+    else
+        m_options->deltaColumns.fetch_and(~UlChannelOptions::DeltaInList);
+}
+
+void UiCanObjListWidget::onWatchById(bool sorted)
+{
+    m_options->watchById = sorted;
 }
 
 void UiCanObjListWidget::gotoLine(int line, bool select)

@@ -20,13 +20,23 @@ class UiCanObjListWidget : public QTableWidget
 
 public:
     static constexpr int kRows = 16;
-    static constexpr int kColumns = 9;
+    static constexpr int kColumns = 14;
     static constexpr int kPage = 11;
+    // Columns past the first nine, shown beside the time as the view asks: the Δt columns in
+    // the frame list, the figures in the watch view.
+    enum ExtraColumn { ColDeltaId = 9, ColDeltaList, ColCount, ColPeriod, ColMeanPeriod };
+
+    // What a row shows besides its frame's texts.
+    struct RowFigures
+    {
+        QString adapterTime, deltaId, deltaList, count, period, meanPeriod;
+    };
 
     // The table of a live channel: its buffer and its display options.
     UiCanObjListWidget(QWidget *parent, int channel);
     // A table over any buffer (an opened log's), with display options of its own.
     UiCanObjListWidget(QWidget *parent, UlBuffer *buffer, UlChannelOptions *options);
+    ~UiCanObjListWidget() override;
 
     UlBuffer *buffer() const { return m_buffer; }
     UlChannelOptions *options() const { return m_options; }
@@ -38,6 +48,8 @@ public:
     int topPosition() const { return m_top; }
     bool autoScroll() const { return m_autoScroll; }
     int refreshCycle() const { return m_timer.interval(); }
+    // Renders one row with the figures beside its frame.
+    void setContent(int nRow, const CanObjStr &sObj, const QBitArray &bits, const RowFigures &figures);
 
 signals:
     void idFormatChangedSignal();
@@ -58,6 +70,11 @@ public slots:
     void onDigitalTypeChanged();
     void onManualScroll();
     void onAutoScroll();
+    // Display choices kept in the table's options, shown from the next refresh on.
+    void onAdapterTime();
+    void onDeltaById(bool shown);
+    void onDeltaInList(bool shown);
+    void onWatchById(bool sorted);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -75,6 +92,9 @@ private:
     void fitRowCount();
     void sizeColumns();
     int frameCount() const;
+    // Shows the columns the view and the options ask for; keeps the buffer storing the
+    // identifiers' intervals while their column shows.
+    void fitColumns(bool watch);
 
     UlBuffer *m_buffer;
     UlChannelOptions *m_options;
@@ -84,6 +104,7 @@ private:
     bool m_autoScroll = true;
     quint32 m_compareBase = 0;
     bool m_basePending = true;
+    bool m_holdingIdDeltas = false;
     // While set, changes of the vertical scroll bar do not move the top position: the
     // base view adjusts the bar for its own 16 rows, which say nothing about the buffer.
     bool m_keepTop = false;
