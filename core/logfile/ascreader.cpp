@@ -7,11 +7,6 @@
 
 using namespace textparse;
 
-static QString tr(const char *text)
-{
-    return QCoreApplication::translate("LogReader", text);
-}
-
 bool AscReader::parseDate(const QByteArray &text, qint64 *us)
 {
     // Month names in English, and the German ones that differ, as the analysers write them.
