@@ -100,6 +100,34 @@ int UlBuffer::addFrame(const VCI_CAN_OBJ *frames, int count, bool send)
     return total;
 }
 
+int UlBuffer::appendStored(const UlCanObj *frames, int count)
+{
+    if (count < 1 || !frames) return 0;
+    QMutexLocker lock(&m_frameMutex);
+    const int room = std::numeric_limits<int>::max() - m_list.count();
+    const int n = qMin(count, room);
+    if (m_list.count() + n > m_list.capacity()) {
+        // Whole chunks at a time: the ring then never reallocates its last chunk as it grows.
+        constexpr int kChunk = UlRing<UlCanObj>::kChunkSize;
+        const long long need = m_list.count() + n;
+        m_list.grow(
+            int(qMin<long long>((need + kChunk - 1) / kChunk * kChunk, std::numeric_limits<int>::max())));
+        m_maxCount = m_list.capacity();
+    }
+    for (int i = 0; i < n; ++i)
+        m_list.append(frames[i]);
+    m_count = m_list.count();
+    return n;
+}
+
+void UlBuffer::reserve(int frames)
+{
+    QMutexLocker lock(&m_frameMutex);
+    if (frames <= m_list.capacity()) return;
+    m_list.grow(frames);
+    m_maxCount = frames;
+}
+
 bool UlBuffer::getObj(int index, UlCanObj &out)
 {
     QMutexLocker lock(&m_frameMutex);
