@@ -2,6 +2,7 @@
 #include "device.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -213,6 +214,7 @@ bool Device::stopThreads()
 
 void Device::answerThread(os::Pipe pipe0)
 {
+    os::nameThread("hostlink-answer");
     uint8_t packet[kAnswerSize];
     while (threadsRun_.load(std::memory_order_acquire)) {
         std::memset(packet, 0, sizeof packet);
@@ -243,10 +245,33 @@ void Device::routeAnswer(const uint8_t *packet, long size)
 
 void Device::receiveThread(os::Pipe pipe2, std::array<os::Pipe, 4> all)
 {
+    os::nameThread("hostlink-recv");
     os::raiseThreadPriority();
-    uint8_t buffer[kRecordsPerTransfer * kRecordSize];
+    constexpr std::size_t kTransferBytes = kRecordsPerTransfer * kRecordSize;
+    uint8_t transfers[os::kMaxWaitingRead * kTransferBytes];
+    std::size_t sizes[os::kMaxWaitingRead];
+    auto gather = kGatherMin;
     while (threadsRun_.load(std::memory_order_acquire)) {
-        const long n = os::readPipe(pipe2, buffer, sizeof buffer, -1);
+        long n = os::readPipeWaiting(pipe2, transfers, kTransferBytes, sizes, os::kMaxWaitingRead);
+        if (n == 0) {
+            // Quiet: the next transfer is taken the moment it comes in.
+            gather = kGatherMin;
+            const long got = os::readPipe(pipe2, transfers, kTransferBytes, -1);
+            sizes[0] = static_cast<std::size_t>(got);
+            n = got >= 0 ? 1 : got;
+        } else if (n > 0) {
+            // Transfers came in while this thread slept: a stream, gathered for longer.
+            gather = std::min(gather * 2, kGatherMax);
+        }
+        const auto woken = std::chrono::steady_clock::now();
+        // Everything that is there is taken now, many transfers a call.
+        while (n > 0 && threadsRun_.load(std::memory_order_acquire)) {
+            for (long i = 0; i < n; ++i)
+                processRecords(transfers + i * kTransferBytes, sizes[i]);
+            n = n == static_cast<long>(os::kMaxWaitingRead)
+                    ? os::readPipeWaiting(pipe2, transfers, kTransferBytes, sizes, os::kMaxWaitingRead)
+                    : 0;
+        }
         if (!threadsRun_.load(std::memory_order_acquire)) break;
         if (n < 0) {
             // The adapter is gone. Wake everyone using its pipes; they are closed by the next
@@ -258,7 +283,10 @@ void Device::receiveThread(os::Pipe pipe2, std::array<os::Pipe, 4> all)
                 os::cancelPipe(p);
             break;
         }
-        processRecords(buffer, static_cast<std::size_t>(n));
+        // Every wake-up costs far more than the few frames one transfer carries, so a stream
+        // is read at most once per gather time. Answers and acknowledgements come on their
+        // own pipe and never wait behind this.
+        os::sleepUntil(woken + gather);
     }
     receiveDone_.set();
 }

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,11 @@ namespace hostlink {
 
 inline constexpr uint32_t kDeviceCount = 8;
 inline constexpr std::size_t kMarkerLimit = 1000;
+// The receive thread takes the first transfer after a quiet spell at once, then reads the
+// transfers waiting at most once per gather time: kGatherMin (a USB frame) at first, doubled
+// at each read that finds transfers waiting, up to kGatherMax while the stream lasts.
+inline constexpr std::chrono::microseconds kGatherMin{1000};
+inline constexpr std::chrono::microseconds kGatherMax{8000};
 
 struct ChannelState
 {
@@ -108,7 +114,7 @@ private:
     std::array<os::Pipe, 4> pipes_{os::kNoPipe, os::kNoPipe, os::kNoPipe, os::kNoPipe};
     VCI_BOARD_INFO board_{}; // cached; its FirmwareVersion picks the transmit method
 
-    std::mutex answerBufferLock_; // the answer thread fills, the woken command reads
+    std::mutex answerBufferLock_;   // the answer thread fills, the woken command reads
     uint8_t armed_[kAnswerSlots]{}; // the code whose answer a waiting request of the slot takes; 0 none
     uint8_t slotAnswer_[kAnswerSlots][kAnswerSize]{};
     std::array<std::unique_ptr<os::Event>, kAnswerSlots> slots_;
