@@ -250,30 +250,38 @@ void Device::receiveThread(os::Pipe pipe2, std::array<os::Pipe, 4> all)
     constexpr std::size_t kTransferBytes = kRecordsPerTransfer * kRecordSize;
     uint8_t transfers[os::kMaxWaitingRead * kTransferBytes];
     std::size_t sizes[os::kMaxWaitingRead];
-    auto gather = kGatherMin;
-    while (threadsRun_.load(std::memory_order_acquire)) {
-        long n = os::readPipeWaiting(pipe2, transfers, kTransferBytes, sizes, os::kMaxWaitingRead);
-        if (n == 0) {
-            // Quiet: the next transfer is taken the moment it comes in.
-            gather = kGatherMin;
-            const long got = os::readPipe(pipe2, transfers, kTransferBytes, -1);
-            sizes[0] = static_cast<std::size_t>(got);
-            n = got >= 0 ? 1 : got;
-        } else if (n > 0) {
-            // Transfers came in while this thread slept: a stream, gathered for longer.
-            gather = std::min(gather * 2, kGatherMax);
-        }
-        const auto woken = std::chrono::steady_clock::now();
-        // Everything that is there is taken now, many transfers a call.
-        while (n > 0 && threadsRun_.load(std::memory_order_acquire)) {
-            for (long i = 0; i < n; ++i)
+    // Reads what is waiting, a call at a time; returns the bytes taken, or a failure.
+    auto takeWaiting = [&](long taken) {
+        long n;
+        do {
+            n = os::readPipeWaiting(pipe2, transfers, kTransferBytes, sizes, os::kMaxWaitingRead);
+            for (long i = 0; i < n; ++i) {
                 processRecords(transfers + i * kTransferBytes, sizes[i]);
-            n = n == static_cast<long>(os::kMaxWaitingRead)
-                    ? os::readPipeWaiting(pipe2, transfers, kTransferBytes, sizes, os::kMaxWaitingRead)
-                    : 0;
+                taken += static_cast<long>(sizes[i]);
+            }
+        } while (n == static_cast<long>(os::kMaxWaitingRead) && threadsRun_.load(std::memory_order_acquire));
+        return n < 0 ? n : taken;
+    };
+    std::chrono::microseconds gather = kGatherMin;
+    while (threadsRun_.load(std::memory_order_acquire)) {
+        long taken = takeWaiting(0);
+        if (taken == 0) {
+            // Quiet: the next transfer is taken the moment it comes in.
+            const long n = os::readPipe(pipe2, transfers, kTransferBytes, -1);
+            if (n >= 0 && threadsRun_.load(std::memory_order_acquire)) {
+                processRecords(transfers, static_cast<std::size_t>(n));
+                taken = takeWaiting(n);
+            } else {
+                taken = n;
+            }
+            gather = kGatherMin;
+        } else if (taken > 0) {
+            // A stream: the next read should find about kGatherBytes waiting.
+            gather = std::clamp(gather * kGatherBytes / taken, std::max(kGatherMin, gather / 2),
+                                std::min(kGatherMax, gather * 2));
         }
         if (!threadsRun_.load(std::memory_order_acquire)) break;
-        if (n < 0) {
+        if (taken < 0) {
             // The adapter is gone. Wake everyone using its pipes; they are closed by the next
             // close of the device, once nobody can be blocked on them.
             gone_ = true;
@@ -283,10 +291,8 @@ void Device::receiveThread(os::Pipe pipe2, std::array<os::Pipe, 4> all)
                 os::cancelPipe(p);
             break;
         }
-        // Every wake-up costs far more than the few frames one transfer carries, so a stream
-        // is read at most once per gather time. Answers and acknowledgements come on their
-        // own pipe and never wait behind this.
-        os::sleepUntil(woken + gather);
+        // Answers and acknowledgements come on their own pipe and never wait behind this.
+        os::sleepUntil(std::chrono::steady_clock::now() + gather);
     }
     receiveDone_.set();
 }

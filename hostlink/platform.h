@@ -60,7 +60,7 @@ long readPipe(Pipe pipe, void *buffer, std::size_t size, int timeoutMs);
 // one call and without waiting: message i into buffers + i * size (at most `size` bytes of it),
 // its byte count into sizes[i]. Returns: the number taken (0 when none waits), or kReadClosed
 // or kReadFailed as readPipe does when nothing was taken.
-inline constexpr std::size_t kMaxWaitingRead = 16;
+inline constexpr std::size_t kMaxWaitingRead = 32;
 long readPipeWaiting(Pipe pipe, void *buffers, std::size_t size, std::size_t *sizes, std::size_t count);
 
 // When: commands (pipe 1) and VCI_Transmit (pipe 3), with the command lock held.

@@ -715,7 +715,7 @@ TEST_F(HostlinkTest, TheFirstFrameAfterAQuietSpellIsTakenAtOnce)
         std::memcpy(&seq, f[0].Data, 4);
         EXPECT_EQ(seq, i);
     }
-    // A stream is gathered for up to 8 ms; a lone frame must not wait for that. The median
+    // A stream is gathered for up to 32 ms; a lone frame must not wait for that. The median
     // keeps a scheduling hiccup of a busy machine out of it.
     EXPECT_LT(medianMs(waited), 4.0);
 }
@@ -781,8 +781,9 @@ TEST_F(HostlinkTest, AStreamArrivesWholeWhileCommandsAreAnsweredAtOnce)
     }
     ASSERT_GT(answered.size(), 20u);
     EXPECT_LT(medianMs(answered), 4.0);
-    // The tail of the stream is not held back either: at most one gather time and a wake-up.
-    EXPECT_LT(msBetween(lastSent, lastTaken), 50.0);
+    // The tail of the stream is not held back either: at most one gather time (32 ms) and a
+    // wake-up, with room for a busy machine.
+    EXPECT_LT(msBetween(lastSent, lastTaken), 100.0);
 }
 
 } // namespace
