@@ -38,7 +38,6 @@ UiStatusBar::UiStatusBar(QWidget *parent) : QStatusBar(parent)
 
     retranslate();
     clear();
-    fitCounters();
 }
 
 void UiStatusBar::setSendTime(double seconds)
@@ -83,6 +82,7 @@ void UiStatusBar::clear()
     m_valSendTime->setText(QString());
     m_valSendFrames->setText(QStringLiteral("0"));
     m_valRecvFrames->setText(QStringLiteral("0"));
+    fitCounters(); // gives back the room of long counts
     emit clearSignal();
 }
 
