@@ -291,8 +291,10 @@ void Device::receiveThread(os::Pipe pipe2, std::array<os::Pipe, 4> all)
                 os::cancelPipe(p);
             break;
         }
-        // Answers and acknowledgements come on their own pipe and never wait behind this.
-        os::sleepUntil(std::chrono::steady_clock::now() + gather);
+        // Behind (a busy machine kept this thread from running): read on at once, before the
+        // pipe fills and the adapter has to drop frames. Answers and acknowledgements come on
+        // their own pipe and never wait behind the gathering.
+        if (taken < 4 * kGatherBytes) os::sleepUntil(std::chrono::steady_clock::now() + gather);
     }
     receiveDone_.set();
 }

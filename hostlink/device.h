@@ -28,11 +28,11 @@ inline constexpr std::size_t kMarkerLimit = 1000;
 // The receive thread takes the first transfer after a quiet spell at once; while a stream
 // lasts it reads the transfers waiting once per gather time, which it sets after each read so
 // that the next finds about kGatherBytes: a wake-up costs far more than a transfer, and that
-// much is a quarter of what a pipe holds by default. The gather time stays between a USB frame
-// and kGatherMax, which bounds the delay a streaming frame gets.
+// much is a small part of what a pipe holds by default. The gather time stays between a USB
+// frame and kGatherMax, which bounds the delay a streaming frame gets.
 inline constexpr std::chrono::microseconds kGatherMin{1000};
 inline constexpr std::chrono::microseconds kGatherMax{32000};
-inline constexpr long kGatherBytes = 48 * 1024;
+inline constexpr long kGatherBytes = 16 * 1024;
 
 struct ChannelState
 {
