@@ -42,17 +42,39 @@ UiStatusBar::UiStatusBar(QWidget *parent) : QStatusBar(parent)
 
 void UiStatusBar::setSendTime(double seconds)
 {
-    m_valSendTime->setText(seconds == -1.0 ? QString() : QString::asprintf("%.03f", seconds));
+    setCounter(m_valSendTime, seconds == -1.0 ? QString() : QString::asprintf("%.03f", seconds));
 }
 
 void UiStatusBar::setSendFrames(ulong frames)
 {
-    m_valSendFrames->setText(QString::number(frames));
+    setCounter(m_valSendFrames, QString::number(frames));
 }
 
 void UiStatusBar::setRecvFrames(ulong frames)
 {
-    m_valRecvFrames->setText(QString::number(frames));
+    setCounter(m_valRecvFrames, QString::number(frames));
+}
+
+// The counters change several times a second while frames flow. A label of fixed size repaints
+// itself alone when its text changes; any other makes the whole bar lay out again each time.
+void UiStatusBar::setCounter(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    // Grows once per extra digit.
+    if (label->fontMetrics().horizontalAdvance(text) > label->contentsRect().width()) fitCounters();
+}
+
+void UiStatusBar::fitCounters()
+{
+    for (QLabel *l : {m_valSendTime, m_valSendFrames, m_valRecvFrames}) {
+        l->setMinimumSize(0, 0);
+        l->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        const QSize hint =
+            l->fontMetrics().size(Qt::TextSingleLine, l->text().isEmpty() ? QStringLiteral("0") : l->text());
+        const QMargins m = l->contentsMargins();
+        l->setFixedSize(qMax(80, hint.width() + m.left() + m.right() + 2 * l->margin()),
+                        hint.height() + m.top() + m.bottom() + 2 * l->margin());
+    }
 }
 
 void UiStatusBar::clear()
@@ -60,6 +82,7 @@ void UiStatusBar::clear()
     m_valSendTime->setText(QString());
     m_valSendFrames->setText(QStringLiteral("0"));
     m_valRecvFrames->setText(QStringLiteral("0"));
+    fitCounters(); // gives back the room of long counts
     emit clearSignal();
 }
 
@@ -80,5 +103,6 @@ void UiStatusBar::retranslate()
 void UiStatusBar::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) retranslate();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fitCounters();
     QStatusBar::changeEvent(event);
 }

@@ -30,6 +30,8 @@ protected:
 
 private:
     void retranslate();
+    void setCounter(QLabel *label, const QString &text);
+    void fitCounters();
 
     QLabel *m_lblSendTime;
     QLabel *m_valSendTime;

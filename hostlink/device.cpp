@@ -2,6 +2,7 @@
 #include "device.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -213,6 +214,7 @@ bool Device::stopThreads()
 
 void Device::answerThread(os::Pipe pipe0)
 {
+    os::nameThread("hostlink-answer");
     uint8_t packet[kAnswerSize];
     while (threadsRun_.load(std::memory_order_acquire)) {
         std::memset(packet, 0, sizeof packet);
@@ -243,12 +245,43 @@ void Device::routeAnswer(const uint8_t *packet, long size)
 
 void Device::receiveThread(os::Pipe pipe2, std::array<os::Pipe, 4> all)
 {
+    os::nameThread("hostlink-recv");
     os::raiseThreadPriority();
-    uint8_t buffer[kRecordsPerTransfer * kRecordSize];
+    constexpr std::size_t kTransferBytes = kRecordsPerTransfer * kRecordSize;
+    uint8_t transfers[os::kMaxWaitingRead * kTransferBytes];
+    std::size_t sizes[os::kMaxWaitingRead];
+    // Reads what is waiting, a call at a time; returns the bytes taken, or a failure.
+    auto takeWaiting = [&](long taken) {
+        long n;
+        do {
+            n = os::readPipeWaiting(pipe2, transfers, kTransferBytes, sizes, os::kMaxWaitingRead);
+            for (long i = 0; i < n; ++i) {
+                processRecords(transfers + i * kTransferBytes, sizes[i]);
+                taken += static_cast<long>(sizes[i]);
+            }
+        } while (n == static_cast<long>(os::kMaxWaitingRead) && threadsRun_.load(std::memory_order_acquire));
+        return n < 0 ? n : taken;
+    };
+    std::chrono::microseconds gather = kGatherMin;
     while (threadsRun_.load(std::memory_order_acquire)) {
-        const long n = os::readPipe(pipe2, buffer, sizeof buffer, -1);
+        long taken = takeWaiting(0);
+        if (taken == 0) {
+            // Quiet: the next transfer is taken the moment it comes in.
+            const long n = os::readPipe(pipe2, transfers, kTransferBytes, -1);
+            if (n >= 0 && threadsRun_.load(std::memory_order_acquire)) {
+                processRecords(transfers, static_cast<std::size_t>(n));
+                taken = takeWaiting(n);
+            } else {
+                taken = n;
+            }
+            gather = kGatherMin;
+        } else if (taken > 0) {
+            // A stream: the next read should find about kGatherBytes waiting.
+            gather = std::clamp(gather * kGatherBytes / taken, std::max(kGatherMin, gather / 2),
+                                std::min(kGatherMax, gather * 2));
+        }
         if (!threadsRun_.load(std::memory_order_acquire)) break;
-        if (n < 0) {
+        if (taken < 0) {
             // The adapter is gone. Wake everyone using its pipes; they are closed by the next
             // close of the device, once nobody can be blocked on them.
             gone_ = true;
@@ -258,7 +291,10 @@ void Device::receiveThread(os::Pipe pipe2, std::array<os::Pipe, 4> all)
                 os::cancelPipe(p);
             break;
         }
-        processRecords(buffer, static_cast<std::size_t>(n));
+        // Behind (a busy machine kept this thread from running): read on at once, before the
+        // pipe fills and the adapter has to drop frames. Answers and acknowledgements come on
+        // their own pipe and never wait behind the gathering.
+        if (taken < 4 * kGatherBytes) os::sleepUntil(std::chrono::steady_clock::now() + gather);
     }
     receiveDone_.set();
 }

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,14 @@ namespace hostlink {
 
 inline constexpr uint32_t kDeviceCount = 8;
 inline constexpr std::size_t kMarkerLimit = 1000;
+// The receive thread takes the first transfer after a quiet spell at once; while a stream
+// lasts it reads the transfers waiting once per gather time, which it sets after each read so
+// that the next finds about kGatherBytes: a wake-up costs far more than a transfer, and that
+// much is a small part of what a pipe holds by default. The gather time stays between a USB
+// frame and kGatherMax, which bounds the delay a streaming frame gets.
+inline constexpr std::chrono::microseconds kGatherMin{1000};
+inline constexpr std::chrono::microseconds kGatherMax{32000};
+inline constexpr long kGatherBytes = 16 * 1024;
 
 struct ChannelState
 {
@@ -108,7 +117,7 @@ private:
     std::array<os::Pipe, 4> pipes_{os::kNoPipe, os::kNoPipe, os::kNoPipe, os::kNoPipe};
     VCI_BOARD_INFO board_{}; // cached; its FirmwareVersion picks the transmit method
 
-    std::mutex answerBufferLock_; // the answer thread fills, the woken command reads
+    std::mutex answerBufferLock_;   // the answer thread fills, the woken command reads
     uint8_t armed_[kAnswerSlots]{}; // the code whose answer a waiting request of the slot takes; 0 none
     uint8_t slotAnswer_[kAnswerSlots][kAnswerSize]{};
     std::array<std::unique_ptr<os::Event>, kAnswerSlots> slots_;

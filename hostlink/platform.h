@@ -5,6 +5,7 @@
 #define HOSTLINK_PLATFORM_H
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -49,11 +50,18 @@ inline constexpr int kConnectWaitMs = 50;
 Pipe openPipe(const std::string &interfacePath, int number);
 
 // When: the receive thread (pipe 2) and the answer thread (pipe 0), no lock held.
-// Waits up to timeoutMs (negative: without limit) for one message and reads at most `size`
-// bytes of it (the rest of a longer message is discarded).
+// Waits up to timeoutMs (negative: without limit; 0: takes only a message already there) for
+// one message and reads at most `size` bytes of it (the rest of a longer message is discarded).
 // Returns: the message's byte count (0 for an empty message); kReadClosed once the adapter hung
 // up or the pipe was cancelled; kReadTimedOut when the wait ran out; kReadFailed otherwise.
 long readPipe(Pipe pipe, void *buffer, std::size_t size, int timeoutMs);
+
+// When: the receive thread, after a read. Takes up to `count` messages already waiting, in
+// one call and without waiting: message i into buffers + i * size (at most `size` bytes of it),
+// its byte count into sizes[i]. Returns: the number taken (0 when none waits), or kReadClosed
+// or kReadFailed as readPipe does when nothing was taken.
+inline constexpr std::size_t kMaxWaitingRead = 32;
+long readPipeWaiting(Pipe pipe, void *buffers, std::size_t size, std::size_t *sizes, std::size_t count);
 
 // When: commands (pipe 1) and VCI_Transmit (pipe 3), with the command lock held.
 // Writes one message, waiting up to timeoutMs for room. Returns: the bytes written, 0 on
@@ -87,6 +95,14 @@ void raiseThreadPriority();
 
 // When: the answer thread after a failed read. Sleeps the calling thread.
 void sleepMs(int ms);
+
+// When: the receive thread, gathering transfers between two reads. Sleeps the calling thread
+// until `until` (returns at once when it has passed).
+void sleepUntil(std::chrono::steady_clock::time_point until);
+
+// When: first thing in each thread of an open device. Names the calling thread for tools that
+// list threads (at most 15 characters); a refusal is silently accepted.
+void nameThread(const char *name);
 
 // A Win32-style event: manual reset stays set until reset, auto reset lets one waiter through
 // and clears itself. Waiters hold no other lock.

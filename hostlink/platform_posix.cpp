@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <new>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -150,7 +151,9 @@ Pipe openPipe(const std::string &interfacePath, int number)
 long readPipe(Pipe pipe, void *buffer, std::size_t size, int timeoutMs)
 {
     if (pipe < 0) return kReadFailed;
-    if (timeoutMs >= 0) {
+    // A wait of 0 is one non-blocking receive: no poll, so a drain costs a call per message.
+    const int flags = timeoutMs == 0 ? MSG_DONTWAIT : 0;
+    if (timeoutMs > 0) {
         pollfd p{pipe, POLLIN, 0};
         int rc;
         do {
@@ -160,7 +163,7 @@ long readPipe(Pipe pipe, void *buffer, std::size_t size, int timeoutMs)
         if (rc == 0) return kReadTimedOut;
     }
     for (;;) {
-        ssize_t n = ::recv(pipe, buffer, size, 0);
+        ssize_t n = ::recv(pipe, buffer, size, flags);
         if (n > 0) return static_cast<long>(n);
         if (n == 0) {
             // An empty message and the end of the connection both read as 0 bytes; only a
@@ -171,8 +174,38 @@ long readPipe(Pipe pipe, void *buffer, std::size_t size, int timeoutMs)
             return 0;
         }
         if (errno == EINTR) continue;
+        if (flags && (errno == EAGAIN || errno == EWOULDBLOCK)) return kReadTimedOut;
         return kReadFailed;
     }
+}
+
+long readPipeWaiting(Pipe pipe, void *buffers, std::size_t size, std::size_t *sizes, std::size_t count)
+{
+    if (pipe < 0) return kReadFailed;
+    count = std::min(count, kMaxWaitingRead);
+    mmsghdr msgs[kMaxWaitingRead];
+    iovec iov[kMaxWaitingRead];
+    std::memset(msgs, 0, sizeof msgs);
+    for (std::size_t i = 0; i < count; ++i) {
+        iov[i] = {static_cast<char *>(buffers) + i * size, size};
+        msgs[i].msg_hdr.msg_iov = &iov[i];
+        msgs[i].msg_hdr.msg_iovlen = 1;
+    }
+    int n;
+    do {
+        n = ::recvmmsg(pipe, msgs, static_cast<unsigned>(count), MSG_DONTWAIT, nullptr);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : kReadFailed;
+    for (int i = 0; i < n; ++i) {
+        sizes[i] = msgs[i].msg_len;
+        // As in readPipe: an empty message, or the end of the connection.
+        if (sizes[i] == 0) {
+            pollfd p{pipe, POLLRDHUP, 0};
+            if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)))
+                return i > 0 ? i : kReadClosed;
+        }
+    }
+    return n;
 }
 
 std::size_t writePipe(Pipe pipe, const void *data, std::size_t size, int timeoutMs)
@@ -240,6 +273,16 @@ void raiseThreadPriority()
 void sleepMs(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void sleepUntil(std::chrono::steady_clock::time_point until)
+{
+    std::this_thread::sleep_until(until);
+}
+
+void nameThread(const char *name)
+{
+    (void)::pthread_setname_np(::pthread_self(), name);
 }
 
 } // namespace hostlink::os

@@ -39,6 +39,7 @@
 #include "channel/uimdichildcangen.h"
 #include "coremetatypes.h"
 #include "devcan.h"
+#include "hostlinksim/bus.h"
 #include "hostlinksim/simulator.h"
 #include "trellmon.h"
 #include "trellmonresources.h"
@@ -49,9 +50,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Frame length of the paced stream: standard identifier, 8 data bytes.
-constexpr double kFrameBits = 47 + 64;
 
 double processCpu()
 {
@@ -183,21 +181,19 @@ bool openAsUser(Trellmon &window)
     return DevCan::instance().isOpen();
 }
 
-// CPU seconds of every thread of this process, by thread id, with the thread's name.
+// CPU seconds of every thread of this process, by thread id, with the thread's name. The
+// scheduler's own count in nanoseconds, not the clock ticks of stat, which are too coarse for
+// threads that use a few milliseconds a second.
 QMap<QString, QPair<QString, double>> threadTimes()
 {
     QMap<QString, QPair<QString, double>> out;
-    const long tick = sysconf(_SC_CLK_TCK);
     for (const QString &tid :
          QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        const QByteArray stat = f.readAll();
-        const int open = stat.indexOf('('), close = stat.lastIndexOf(')');
-        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (open < 0 || close < 0 || fields.size() < 13) continue;
-        const double seconds = double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(tick);
-        out.insert(tid, {QString::fromLatin1(stat.mid(open + 1, close - open - 1)), seconds});
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+        QFile sched(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
+        if (!comm.open(QIODevice::ReadOnly) || !sched.open(QIODevice::ReadOnly)) continue;
+        const double seconds = double(sched.readAll().split(' ').first().toLongLong()) / 1e9;
+        out.insert(tid, {QString::fromLatin1(comm.readAll().trimmed()), seconds});
     }
     return out;
 }
@@ -235,6 +231,26 @@ long long lostFrames(int ch)
     return std::max(gaps, (long long)last + 1 - offered);
 }
 
+// Mean bus bits of the frames a channel stored, stuff bits included (they depend on the data,
+// here the sequence numbers): what 100 % bus load means in frames per second.
+double meanFrameBits(int ch)
+{
+    UlBuffer &b = UlBuffer::instance(ch);
+    UlCanObj o{};
+    double bits = 0;
+    int n = 0;
+    for (int i = 0; i < b.count() && b.getObj(i, o); ++i, ++n) {
+        hostlinksim::BusFrame f;
+        f.id = o.frame.ID;
+        f.extended = o.frame.ExternFlag;
+        f.remote = o.frame.RemoteFlag;
+        f.dataLen = o.frame.DataLen;
+        std::memcpy(f.data.data(), o.frame.Data, 8);
+        bits += hostlinksim::frameBits(f);
+    }
+    return n ? bits / n : 0.0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -269,7 +285,7 @@ int main(int argc, char **argv)
             const QList<QMdiSubWindow *> subs = window.mdiArea()->subWindowList();
             std::printf(
                 "%s: %lld channel windows, status bar %s, %d s measured after 2 s\n",
-                bus ? "100 % bus load at 1 Mbit/s on two channels (2 x 9,009 frames/s)"
+                bus ? "100 % bus load at 1 Mbit/s on two channels"
                     : qPrintable(QStringLiteral("%1 frames/s across two channels").arg(rate, 0, 'f', 0)),
                 (long long)subs.size(), window.uiStatusBar()->isVisible() ? "shown" : "hidden", seconds);
             emulator->command('t');
@@ -299,7 +315,12 @@ int main(int argc, char **argv)
                         "%.3f us/frame (%.0f %% of the process)\n",
                         frames / wall, cpu * 1e6 / frames, cpu * 100 / wall, gui * 1e6 / frames,
                         cpu > 0 ? gui * 100 / cpu : 0.0);
-            const double target = bus ? 2e6 / kFrameBits : rate;
+            const double bits = (meanFrameBits(0) + meanFrameBits(1)) / 2;
+            const double target = bus && bits > 0 ? 2e6 / bits : rate;
+            if (bus)
+                std::printf("frames of %.1f bus bits on average (stuff bits included): 100 %% load is %.0f "
+                            "frames/s\n",
+                            bits, target);
             if (frames / wall < 0.97 * target)
                 std::printf("SHORT: %.0f frames/s received against %.0f paced (a busy machine starved the "
                             "emulator or the program)\n",
@@ -311,12 +332,20 @@ int main(int argc, char **argv)
             QStringList busy;
             for (auto it = threadsAfter.cbegin(); it != threadsAfter.cend(); ++it) {
                 const double used = it.value().second - threadsBefore.value(it.key()).second;
-                if (used * 1000 / wall >= 1.0) // at least 1 ms a second
-                    busy << QStringLiteral("%1 %2 %").arg(it.value().first).arg(used * 100 / wall, 0, 'f', 1);
+                if (used * 1000 / wall >= 0.5) // at least 0.5 ms a second
+                    busy << QStringLiteral("%1 %2 us/frame (%3 %)")
+                                .arg(it.value().first)
+                                .arg(used * 1e6 / frames, 0, 'f', 3)
+                                .arg(used * 100 / wall, 0, 'f', 2);
             }
-            std::printf("threads using at least 0.1 %% of a core: %s\n",
+            std::printf("threads using at least 0.05 %% of a core: %s\n",
                         qPrintable(busy.join(QStringLiteral(", "))));
             std::printf("memory: resident %ld KiB, peak %ld KiB\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
+            // Other work on the machine makes every wake-up dearer: the figures go with it.
+            double load[3] = {0, 0, 0};
+            if (getloadavg(load, 3) == 3)
+                std::printf("machine load average: %.2f %.2f %.2f on %ld cores\n", load[0], load[1], load[2],
+                            sysconf(_SC_NPROCESSORS_ONLN));
             window.closeDevice();
         }
     }

@@ -2,6 +2,7 @@
 #include "hostlink_fixture.h"
 #include "raw_adapter.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -667,6 +668,122 @@ TEST_F(HostlinkTest, ReceiveAfterClearBufferWaitsItsTime)
     const auto start = Clock::now();
     EXPECT_EQ(VCI_Receive(kUsb2, 0, 1, buf, 100, 50), 0u);
     EXPECT_GE(msSince(start), 50);
+}
+
+// ---- receive pacing: a stream is gathered, a quiet bus and the answers are not -------------
+
+// Receive records numbered first..first+count-1 for one channel, as one transfer of pipe 2.
+RawAdapter::Bytes numberedTransfer(uint32_t channel, uint32_t first, uint32_t count)
+{
+    RawAdapter::Bytes t(count * 19, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t *r = t.data() + i * 19;
+        r[6] = uint8_t(channel << 4 | 8);
+        r[7] = 0x40; // identifier 0x002 shifted by 5
+        const uint32_t seq = first + i;
+        std::memcpy(r + 11, &seq, 4);
+    }
+    return t;
+}
+
+double medianMs(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double msBetween(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+TEST_F(HostlinkTest, TheFirstFrameAfterAQuietSpellIsTakenAtOnce)
+{
+    RawAdapter raw(root_, "raw");
+    raw.serve();
+    ASSERT_EQ(VCI_OpenDevice(kUsb2, 0, 0), 1u);
+    ASSERT_TRUE(eventually([&] { return raw.connected(); }));
+    std::vector<double> waited;
+    VCI_CAN_OBJ f[10];
+    for (uint32_t i = 0; i < 9; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30)); // the bus is quiet
+        const auto sent = Clock::now();
+        ASSERT_TRUE(raw.send(2, numberedTransfer(0, i, 1)));
+        ASSERT_EQ(VCI_Receive(kUsb2, 0, 0, f, 10, 1000), 1u);
+        waited.push_back(msBetween(sent, Clock::now()));
+        uint32_t seq;
+        std::memcpy(&seq, f[0].Data, 4);
+        EXPECT_EQ(seq, i);
+    }
+    // A stream is gathered for up to 32 ms; a lone frame must not wait for that. The median
+    // keeps a scheduling hiccup of a busy machine out of it.
+    EXPECT_LT(medianMs(waited), 4.0);
+}
+
+TEST_F(HostlinkTest, AStreamArrivesWholeWhileCommandsAreAnsweredAtOnce)
+{
+    RawAdapter raw(root_, "raw");
+    raw.serve();
+    ASSERT_EQ(VCI_OpenDevice(kUsb2, 0, 0), 1u);
+    ASSERT_TRUE(eventually([&] { return raw.connected(); }));
+    // Small transfers in quick succession on both channels, as at full bus load: about
+    // 12,000 frames/s for a second and a half.
+    constexpr uint32_t kTransfers = 3000, kPerTransfer = 3;
+    std::atomic<bool> streamDone{false};
+    Clock::time_point lastSent;
+    std::thread streamer([&] {
+        for (uint32_t k = 0; k < kTransfers; ++k) {
+            const uint32_t ch = k % 2;
+            EXPECT_TRUE(raw.send(2, numberedTransfer(ch, k / 2 * kPerTransfer, kPerTransfer)));
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        lastSent = Clock::now();
+        streamDone = true;
+    });
+    std::vector<std::vector<uint32_t>> got(2);
+    Clock::time_point lastTaken;
+    std::thread receiver([&] {
+        VCI_CAN_OBJ f[100];
+        while (got[0].size() + got[1].size() < kTransfers * kPerTransfer) {
+            bool any = false;
+            for (uint32_t ch = 0; ch < 2; ++ch) {
+                const uint32_t n = VCI_Receive(kUsb2, 0, ch, f, 100, 0);
+                for (uint32_t i = 0; i < n; ++i) {
+                    uint32_t seq;
+                    std::memcpy(&seq, f[i].Data, 4);
+                    got[ch].push_back(seq);
+                }
+                any = any || n > 0;
+            }
+            if (any)
+                lastTaken = Clock::now();
+            else if (streamDone && msSince(lastSent) > 3000)
+                break;
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    // Commands meanwhile: their answers come on a pipe of their own and never wait for the
+    // stream's gathering.
+    std::vector<double> answered;
+    while (!streamDone) {
+        const auto start = Clock::now();
+        EXPECT_EQ(VCI_StartCAN(kUsb2, 0, 1), 1u);
+        answered.push_back(msBetween(start, Clock::now()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(7));
+    }
+    streamer.join();
+    receiver.join();
+    for (uint32_t ch = 0; ch < 2; ++ch) {
+        ASSERT_EQ(got[ch].size(), kTransfers / 2 * kPerTransfer) << "channel " << ch;
+        for (uint32_t i = 0; i < got[ch].size(); ++i)
+            ASSERT_EQ(got[ch][i], i) << "channel " << ch << ": every frame, in order";
+    }
+    ASSERT_GT(answered.size(), 20u);
+    EXPECT_LT(medianMs(answered), 4.0);
+    // The tail of the stream is not held back either: at most one gather time (32 ms) and a
+    // wake-up, with room for a busy machine.
+    EXPECT_LT(msBetween(lastSent, lastTaken), 100.0);
 }
 
 } // namespace

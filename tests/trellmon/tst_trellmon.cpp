@@ -190,6 +190,32 @@ private slots:
         QCOMPARE(status("statusBarSendTime"), QString());
     }
 
+    // The counters keep a fixed size so that a change does not lay out the whole bar; a count
+    // that outgrows it widens the label, and a cleared one gives the room back. Font as shown.
+    void statusBarCountersAreNeverCut()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *recv = window->findChild<QLabel *>(QStringLiteral("statusBarRecvFrames"));
+        auto *time = window->findChild<QLabel *>(QStringLiteral("statusBarSendTime"));
+        const int narrow = recv->width();
+        QCOMPARE(narrow, 80);
+        for (ulong n : {9ul, 123456789ul, 123456789012ul, 98765432109876ul}) {
+            window->uiStatusBar()->setRecvFrames(n);
+            const QString text = QString::number(n);
+            QCOMPARE(recv->text(), text);
+            QTRY_VERIFY2(recv->fontMetrics().horizontalAdvance(text) <= recv->contentsRect().width(),
+                         qPrintable(text));
+            QVERIFY(recv->geometry().right() < window->uiStatusBar()->width());
+        }
+        window->uiStatusBar()->setSendTime(123456789.25);
+        QTRY_VERIFY(time->fontMetrics().horizontalAdvance(time->text()) <= time->contentsRect().width());
+        window->findChild<QToolButton *>(QStringLiteral("statusBarBtnClear"))->click();
+        QCOMPARE(recv->text(), QStringLiteral("0"));
+        QTRY_COMPARE(recv->width(), narrow);
+        QCOMPARE(time->width(), narrow);
+    }
+
     void languageSwitchesBothWays()
     {
         auto *languageMenu = window->findChild<QMenu *>(QStringLiteral("menuLanguage"));
