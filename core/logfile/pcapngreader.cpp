@@ -305,10 +305,13 @@ PcapngReader::Result PcapngReader::packetBlock(quint32 type, const uchar *p, qui
     const Interface &ifc = m_interfaces.at(interface);
     if (!ifc.can) return NoFrame;
     if (type == kSimplePacket && ifc.snapLength > 0) captured = qMin(captured, ifc.snapLength);
+    // A simple packet has no time of its own: it takes the last packet's.
+    if (type != kSimplePacket) m_lastUs = timeUs(ifc, (quint64(u32(p + 12)) << 32) | u32(p + 16));
 
     const Result r = canFrame(data, captured, at, f);
     if (r != GotFrame) return r;
     f->channel = ifc.channel;
+    f->timeUs = m_lastUs;
     f->tx = false;
     if (opts) {
         const uchar *v;
@@ -318,11 +321,7 @@ PcapngReader::Result PcapngReader::packetBlock(quint32 type, const uchar *p, qui
             return Stop;
         }
         if (v && n >= 4) f->tx = (u32(v) & 3u) == kDirectionOutbound;
-        f->timeUs = timeUs(ifc, (quint64(u32(p + 12)) << 32) | u32(p + 16));
-    } else {
-        f->timeUs = m_lastUs; // a simple packet has no time of its own
     }
-    m_lastUs = f->timeUs;
     if (!m_haveStart) {
         m_startUs = f->timeUs;
         m_haveStart = true;
