@@ -148,6 +148,7 @@ bool BlfReader::nextFileObject(LogFrame *frame, bool *gotFrame)
                 return false;
             }
         }
+        consume(left);
         // Only padding after the last object; a part of an object still held is a cut file.
         for (qint64 i = m_dataPos; i < m_dataLen; ++i) {
             if (m_data.at(i) != 0) {
