@@ -326,8 +326,9 @@ PcapngReader::Result PcapngReader::packetBlock(quint32 type, const uchar *p, qui
         m_startUs = f->timeUs;
         m_haveStart = true;
     }
-    const qint64 since = f->timeUs - m_startUs;
-    f->stamp = f->tx || since < 0 ? 0 : quint32(since / 100);
+    // Unsigned: the times of a damaged file may lie any distance apart.
+    const quint64 since = quint64(f->timeUs) - quint64(m_startUs);
+    f->stamp = f->tx || f->timeUs < m_startUs ? 0 : quint32(since / 100);
     return GotFrame;
 }
 
