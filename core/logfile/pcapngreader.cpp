@@ -234,10 +234,10 @@ int PcapngReader::channelFor(const QByteArray &name, int index)
     const auto known = m_channelOfName.constFind(key);
     if (known != m_channelOfName.constEnd()) return known.value();
     int digits = 0;
-    while (digits < name.size() && digits < 3 && name.at(name.size() - 1 - digits) >= '0' &&
+    while (digits < name.size() && name.at(name.size() - 1 - digits) >= '0' &&
            name.at(name.size() - 1 - digits) <= '9')
         ++digits;
-    int want = digits > 0 ? name.right(digits).toInt() : index;
+    int want = digits > 0 && digits <= 3 ? name.right(digits).toInt() : index;
     const auto used = [this](int c) { return (m_channelsUsed[c / 32] >> (c % 32)) & 1u; };
     if (want > 255 || used(want)) {
         want = -1;

@@ -120,6 +120,7 @@ ReadResult readAll(BinaryLogReader &r)
             out.frames.append(buf[i]);
     }
     if (r.read(buf, 300) != 0) qFatal("frames after the end");
+    if (r.atEnd() && r.bytesRead() != r.size()) qFatal("at the end before the end of the file");
     out.error = r.errorString();
     out.atEnd = r.atEnd();
     out.startUs = r.startUs();
@@ -169,6 +170,17 @@ void compareFrames(const QList<LogFrame> &got, const QList<LogFrame> &want)
         QByteArray why;
         QVERIFY2(sameFrame(got[i], want[i], &why), "frame " + QByteArray::number(i) + ": " + why);
     }
+}
+
+// A frame as an outside reader saw it, against ours.
+void sameAsOutside(const outside::Frame &g, const LogFrame &f, int index)
+{
+    const QByteArray what = "frame " + QByteArray::number(index);
+    QVERIFY2(f.id == g.id && f.extended == g.extended && f.remote == g.remote, what);
+    QVERIFY2(f.len == g.len && f.tx == g.tx && f.channel == g.channel, what);
+    if (!f.remote) QVERIFY2(QByteArray(reinterpret_cast<const char *>(f.data), f.len) == g.data, what);
+    QVERIFY2(qAbs(double(f.timeUs) / 1e6 - g.time) < 1.5e-6,
+             what + " time " + QByteArray::number(f.timeUs) + " want " + QByteArray::number(g.time, 'f', 7));
 }
 
 // Offsets of the top-level objects (BLF) or blocks (PCAP-NG) of a file.
@@ -300,14 +312,8 @@ void TstBinaryLogReader::pythonCanBlf()
     for (const outside::Frame &g : ref.frames) {
         if (g.channel == 7) continue; // the frames a classic reader steps over
         QVERIFY2(k < r.frames.size(), "frame missing");
-        const LogFrame &f = r.frames[k];
-        const QByteArray what = "frame " + QByteArray::number(k);
-        QVERIFY2(f.id == g.id && f.extended == g.extended && f.remote == g.remote, what);
-        QVERIFY2(f.len == g.len && f.tx == g.tx && f.channel == g.channel, what);
-        if (!f.remote) QVERIFY2(QByteArray(reinterpret_cast<const char *>(f.data), f.len) == g.data, what);
-        QVERIFY2(qAbs(double(f.timeUs) / 1e6 - g.time) < 1.5e-6, what + " time " +
-                                                                     QByteArray::number(f.timeUs) + " want " +
-                                                                     QByteArray::number(g.time, 'f', 7));
+        sameAsOutside(g, r.frames[k], k);
+        if (QTest::currentTestFailed()) return;
         ++k;
     }
     QCOMPARE(k, 5000);
@@ -396,9 +402,16 @@ void TstBinaryLogReader::handBuiltBlf()
     QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
     const qint64 start = QDateTime(QDate(2025, 12, 15), QTime(12, 34, 56, 789)).toMSecsSinceEpoch() * 1000;
     QCOMPARE(r.startUs, start);
-    compareFrames(r.frames, {frame(start + 123450, 1, 0x1234567, true, false, true, "\xAA\xBB\xCC"),
-                             frame(start + 2500, 0, 0x7FF, false, true, false, QByteArray(), 4),
-                             frame(start + 3000000, 8, 0x100, false, false, false, "12345678")});
+    const QList<LogFrame> want = {frame(start + 123450, 1, 0x1234567, true, false, true, "\xAA\xBB\xCC"),
+                                  frame(start + 2500, 0, 0x7FF, false, true, false, QByteArray(), 4),
+                                  frame(start + 3000000, 8, 0x100, false, false, false, "12345678")};
+    compareFrames(r.frames, want);
+    // python-can reads the same from the container (it looks at nothing outside containers).
+    const outside::Result ref = outside::pythonCan(path);
+    QVERIFY2(ref.ok, qPrintable(ref.error));
+    QCOMPARE(ref.frames.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        sameAsOutside(ref.frames[i], want[i], i);
 }
 
 // Both byte orders in one file (a section of each), a millisecond interface with a time
@@ -496,6 +509,18 @@ void TstBinaryLogReader::handBuiltPcapng()
                              frame(1765800101001000, 2, 0x55, false, true, false, QByteArray(), 3),
                              frame(1765800002000001, 0, 0x7FF, false, false, false, "ABCDEFGH")});
     QCOMPARE(r.startUs, t0);
+    // tshark reads the fixture alike: the unknown block, the Ethernet packet and the error frame
+    // show without an identifier; the FD frame is there too.
+    const outside::Result ref = outside::tshark(path);
+    QVERIFY2(ref.ok, qPrintable(ref.error));
+    QList<quint32> ids;
+    for (const outside::Frame &g : ref.frames)
+        ids.append(g.id);
+    QCOMPARE(ids, (QList<quint32>{0, 0, 0x123, 0, 0x321, 0x42, 0x55, 0x7FF}));
+    outside::Frame named = ref.frames[2];
+    named.channel = 2; // tshark gives the interface's index; its name is vcan2
+    sameAsOutside(named, r.frames[0], 0);
+    sameAsOutside(ref.frames[7], r.frames[3], 3);
 }
 
 void TstBinaryLogReader::brokenFiles_data()
