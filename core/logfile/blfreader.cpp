@@ -1,4 +1,5 @@
 #include "blfreader.h"
+#include "blfformat.h"
 
 #include <cstring>
 #include <QDateTime>
@@ -6,19 +7,11 @@
 #include <zlib.h>
 
 namespace {
+using namespace blf;
 constexpr qint64 kFileHeaderMin = 72; // up to and including both start and end times
 constexpr qint64 kBaseHeader = 16;    // "LOBJ", header size and version, object size and type
 constexpr qint64 kContainerHeader = 32;
 constexpr qint64 kCanMessageBody = 16;
-constexpr quint32 kCanMessage = 1;
-constexpr quint32 kLogContainer = 10;
-constexpr quint32 kCanMessage2 = 86;
-constexpr quint16 kStored = 0;
-constexpr quint16 kZlibDeflate = 2;
-constexpr quint32 kTimeTenMicros = 1;
-constexpr quint32 kExtendedId = 0x80000000u;
-constexpr quint8 kDirTx = 0x01;
-constexpr quint8 kRemote = 0x80;
 constexpr int kMaxPadding = 8;
 
 inline quint16 le16(const uchar *p)

@@ -1,28 +1,13 @@
 #include "pcapngreader.h"
+#include "pcapngformat.h"
 
 #include <cstring>
 #include <QtEndian>
 
 namespace {
-constexpr quint32 kSectionHeader = 0x0A0D0D0A;
-constexpr quint32 kInterfaceDescription = 1;
-constexpr quint32 kObsoletePacket = 2;
-constexpr quint32 kSimplePacket = 3;
-constexpr quint32 kEnhancedPacket = 6;
-constexpr quint32 kByteOrderMagic = 0x1A2B3C4D;
-constexpr quint16 kLinkTypeSocketCan = 227;
-constexpr quint16 kOptEnd = 0;
-constexpr quint16 kIfName = 2;
-constexpr quint16 kIfTsResol = 9;
-constexpr quint16 kIfTsOffset = 14;
-constexpr quint16 kPacketFlags = 2;
-constexpr quint32 kDirectionOutbound = 2;
-constexpr quint32 kCanEff = 0x80000000u;
-constexpr quint32 kCanRtr = 0x40000000u;
-constexpr quint32 kCanErr = 0x20000000u;
+using namespace pcapng;
 constexpr quint8 kCanFdFrame = 0x04; // flags byte of an FD frame
 constexpr quint8 kCanXlFrame = 0x80; // where a classic frame has its length
-constexpr quint32 kClassicFrameBytes = 16;
 constexpr quint32 kCanHeaderBytes = 8;
 
 inline quint32 padded(quint32 n)
@@ -320,7 +305,7 @@ PcapngReader::Result PcapngReader::packetBlock(quint32 type, const uchar *p, qui
             fail(at, tr("the block's options run past its end"));
             return Stop;
         }
-        if (v && n >= 4) f->tx = (u32(v) & 3u) == kDirectionOutbound;
+        if (v && n >= 4) f->tx = (u32(v) & 3u) == kOutbound;
     }
     if (!m_haveStart) {
         m_startUs = f->timeUs;
@@ -342,7 +327,8 @@ PcapngReader::Result PcapngReader::canFrame(const uchar *data, quint32 captured,
     const quint32 word = qFromBigEndian<quint32>(data);
     const quint8 len = data[4];
     // Error frames, and the FD and XL frames a classic bus cannot carry, are not frames here.
-    if ((word & kCanErr) || (len & kCanXlFrame) || captured > kClassicFrameBytes || (data[5] & kCanFdFrame))
+    if ((word & kCanErr) || (len & kCanXlFrame) || captured > quint32(kCanFrameBytes) ||
+        (data[5] & kCanFdFrame))
         return NoFrame;
     if (len > 8) {
         fail(at, tr("CAN frame length %1 is out of range").arg(len));

@@ -3,6 +3,7 @@
 #include "outsidereaders.h"
 #include "pcapngreader.h"
 #include "pcapngwriter.h"
+#include "sampleframes.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -43,21 +44,7 @@ std::unique_ptr<BinaryLogReader> readerFor(LogWriter::Format format)
     return std::make_unique<PcapngReader>();
 }
 
-LogFrame frame(qint64 t, int ch, quint32 id, bool ext, bool rtr, bool tx, const QByteArray &data,
-               int len = -1)
-{
-    LogFrame f;
-    f.timeUs = t;
-    f.channel = quint8(ch);
-    f.id = id;
-    f.extended = ext;
-    f.remote = rtr;
-    f.tx = tx;
-    f.len = quint8(len >= 0 ? len : data.size());
-    for (int i = 0; i < data.size() && i < 8; ++i)
-        f.data[i] = quint8(data[i]);
-    return f;
-}
+using sample::frame;
 
 // Every edge of the fields, then a long pseudo-random run over three channels.
 QList<LogFrame> frames(int count)
@@ -72,20 +59,7 @@ QList<LogFrame> frames(int count)
         frame(t0 + 1000000, 5, 0x5, true, false, false, QByteArray::fromHex("ff00ff00a5")),
         frame(t0 + 3600000001, 1, 0x080, false, false, false, QByteArray::fromHex("80")),
     };
-    quint32 x = 12345;
-    qint64 t = out.last().timeUs;
-    for (int i = 0; i < count; ++i) {
-        x = x * 1103515245u + 12345u;
-        const bool ext = x & 0x100;
-        const bool rtr = (x & 0x3F) == 0x3F;
-        const int len = int((x >> 9) % 9);
-        QByteArray data;
-        for (int k = 0; k < len && !rtr; ++k)
-            data.append(char(i * 7 + k));
-        t += (x >> 20) % 300 + 1;
-        out.append(frame(t, i % 3, ext ? (x ^ quint32(i)) & 0x1FFFFFFF : quint32(i) & 0x7FF, ext, rtr,
-                         (x & 0x400) != 0, data, len));
-    }
+    out += sample::generated(count, out.last().timeUs, 3);
     return out;
 }
 

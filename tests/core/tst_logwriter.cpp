@@ -1,6 +1,7 @@
 #include "logtimebase.h"
 #include "logwriter.h"
 #include "outsidereaders.h"
+#include "sampleframes.h"
 
 #include <QtTest>
 #include <signal.h>
@@ -45,22 +46,7 @@ void TstLogWriter::initTestCase()
     QVERIFY(m_dir.isValid());
 }
 
-static LogFrame frame(qint64 t, int ch, quint32 id, bool ext, bool rtr, bool tx, QByteArray data,
-                      int len = -1)
-{
-    LogFrame f;
-    f.timeUs = t;
-    f.channel = quint8(ch);
-    f.id = id;
-    f.extended = ext;
-    f.remote = rtr;
-    f.tx = tx;
-    f.len = quint8(len >= 0 ? len : data.size());
-    f.stamp = tx ? 0 : quint32(t / 100);
-    for (int i = 0; i < data.size() && i < 8; ++i)
-        f.data[i] = quint8(data[i]);
-    return f;
-}
+using sample::frame;
 
 QList<LogFrame> TstLogWriter::sampleFrames()
 {
@@ -79,23 +65,7 @@ QList<LogFrame> TstLogWriter::sampleFrames()
 
 QList<LogFrame> TstLogWriter::generated(int count, qint64 start)
 {
-    QList<LogFrame> out;
-    out.reserve(count);
-    quint32 x = 12345;
-    qint64 t = start;
-    for (int i = 0; i < count; ++i) {
-        x = x * 1103515245u + 12345u;
-        const bool ext = x & 0x100;
-        const bool rtr = (x & 0x3F) == 0x3F;
-        const int len = int((x >> 9) % 9);
-        QByteArray data;
-        for (int k = 0; k < len; ++k)
-            data.append(char(i * 7 + k));
-        t += (x >> 20) % 300 + 1;
-        out.append(frame(t, i % 2, ext ? (x ^ quint32(i)) & 0x1FFFFFFF : quint32(i) & 0x7FF, ext, rtr,
-                         (x & 0x400) != 0, rtr ? QByteArray() : data, len));
-    }
-    return out;
+    return sample::generated(count, start, 2);
 }
 
 bool TstLogWriter::write(LogWriter::Format format, const QString &path, const QList<LogFrame> &frames,
