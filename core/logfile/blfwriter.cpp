@@ -1,17 +1,12 @@
 #include "blfwriter.h"
+#include "blfformat.h"
 
 #include <cstring>
 #include <QDateTime>
 #include <zlib.h>
 
 namespace {
-constexpr quint32 kObjectCanMessage = 1;
-constexpr quint32 kObjectLogContainer = 10;
-constexpr quint16 kZlibDeflate = 2;
-constexpr quint32 kTimeOneNanos = 2;
-constexpr quint32 kExtendedId = 0x80000000u;
-constexpr quint8 kDirTx = 0x01;
-constexpr quint8 kRemote = 0x80;
+using namespace blf;
 
 inline char *put16(char *p, quint16 v)
 {
@@ -84,7 +79,7 @@ void BlfWriter::appendFrame(QByteArray &block, const LogFrame &f)
     p = put16(p + 4, 32); // base and version-1 header
     p = put16(p, 1);
     p = put32(p, kCanMessageSize);
-    p = put32(p, kObjectCanMessage);
+    p = put32(p, kCanMessage);
     p = put32(p, kTimeOneNanos);
     p = put16(p, 0); // client index
     p = put16(p, 0); // object version
@@ -117,7 +112,7 @@ bool BlfWriter::encodeBlock(const QByteArray &block, int frames, QByteArray &out
     put16(p + 4, 16);
     put16(p + 6, 1);
     put32(p + 8, size);
-    put32(p + 12, kObjectLogContainer);
+    put32(p + 12, kLogContainer);
     put16(p + 16, kZlibDeflate);
     memset(p + 18, 0, 6);
     put32(p + 24, quint32(block.size()));

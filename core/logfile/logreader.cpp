@@ -1,8 +1,10 @@
 #include "logreader.h"
 
 #include "ascreader.h"
+#include "blfreader.h"
 #include "candumpreader.h"
 #include "csvlogreader.h"
+#include "pcapngreader.h"
 
 #include <cstring>
 #include <QCoreApplication>
@@ -20,9 +22,9 @@ std::unique_ptr<LogReader> LogReader::create(LogWriter::Format format)
     case LogWriter::Asc:
         return std::make_unique<AscReader>();
     case LogWriter::Blf:
-        return nullptr;
+        return std::make_unique<BlfReader>();
     case LogWriter::Pcapng:
-        return nullptr;
+        return std::make_unique<PcapngReader>();
     }
     return nullptr;
 }

@@ -1,19 +1,11 @@
 #include "pcapngwriter.h"
+#include "pcapngformat.h"
 
 #include <cstring>
 
 namespace {
-constexpr quint32 kSectionHeader = 0x0A0D0D0A;
-constexpr quint32 kInterfaceDescription = 1;
-constexpr quint32 kEnhancedPacket = 6;
-constexpr quint16 kOptEnd = 0;
+using namespace pcapng;
 constexpr quint16 kOptUserAppl = 4;
-constexpr quint16 kIfName = 2;
-constexpr quint16 kIfTsResol = 9;
-constexpr quint16 kEpbFlags = 2;
-constexpr quint32 kCanEff = 0x80000000u;
-constexpr quint32 kCanRtr = 0x40000000u;
-constexpr int kCanFrameBytes = 16;
 constexpr int kPacketBlockBytes = 28 + kCanFrameBytes + 8 + 4 + 4;
 
 inline char *put16(char *p, quint16 v)
@@ -66,7 +58,7 @@ void PcapngWriter::header(QByteArray &out)
 {
     QByteArray body;
     char h[16];
-    char *p = put32(h, 0x1A2B3C4D); // byte-order magic
+    char *p = put32(h, kByteOrderMagic);
     p = put16(p, 1);
     p = put16(p, 0);
     memset(p, 0xFF, 8); // section length not given
@@ -117,10 +109,10 @@ void PcapngWriter::appendFrame(QByteArray &block, const LogFrame &f)
     *p++ = 0;
     for (int i = 0; i < 8; ++i)
         *p++ = char(f.remote || i >= f.len ? 0 : f.data[i]);
-    p = put16(p, kEpbFlags);
+    p = put16(p, kPacketFlags);
     p = put16(p, 4);
-    p = put32(p, f.tx ? 2u : 1u); // outbound : inbound
-    p = put32(p, 0);              // end of options
+    p = put32(p, f.tx ? kOutbound : kInbound);
+    p = put32(p, 0); // end of options
     put32(p, kPacketBlockBytes);
     block.append(b, kPacketBlockBytes);
 }

@@ -15,8 +15,6 @@ class PcapngWriter : public LogWriter
 public:
     PcapngWriter() : LogWriter(Pcapng) {}
 
-    static constexpr quint16 kLinkTypeSocketCan = 227;
-
 protected:
     void header(QByteArray &out) override;
     void appendFrame(QByteArray &block, const LogFrame &frame) override;

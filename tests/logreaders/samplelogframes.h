@@ -44,7 +44,9 @@ inline QList<LogFrame> sample()
     };
 }
 
-inline QList<LogFrame> generated(int count, qint64 start)
+// count frames after start, 1 to 300 us apart, on channels 0..channels-1 in turn: standard and
+// extended, data and remote, received and sent, every length.
+inline QList<LogFrame> generated(int count, qint64 start, int channels = 2)
 {
     QList<LogFrame> out;
     out.reserve(count);
@@ -59,7 +61,7 @@ inline QList<LogFrame> generated(int count, qint64 start)
         for (int k = 0; k < len; ++k)
             data.append(char(i * 7 + k));
         t += (x >> 20) % 300 + 1;
-        out.append(frame(t, i % 2, ext ? (x ^ quint32(i)) & 0x1FFFFFFF : quint32(i) & 0x7FF, ext, rtr,
+        out.append(frame(t, i % channels, ext ? (x ^ quint32(i)) & 0x1FFFFFFF : quint32(i) & 0x7FF, ext, rtr,
                          (x & 0x400) != 0, rtr ? QByteArray() : data, len));
     }
     return out;
