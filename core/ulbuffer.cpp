@@ -82,9 +82,44 @@ int UlBuffer::addFrame(const VCI_CAN_OBJ *frames, int count, bool send)
 bool UlBuffer::getObj(int index, UlCanObj &out)
 {
     QMutexLocker lock(&m_frameMutex);
+    if (m_viewOn.load()) {
+        if (index < 0 || size_t(index) >= m_view.size()) return false;
+        index = m_view[size_t(index)];
+    }
     if (index < 0 || index >= m_list.count()) return false;
     out = m_list.at(index);
     return true;
+}
+
+bool UlBuffer::getStoredObj(int position, UlCanObj &out)
+{
+    QMutexLocker lock(&m_frameMutex);
+    if (position < 0 || position >= m_list.count()) return false;
+    out = m_list.at(position);
+    return true;
+}
+
+int UlBuffer::storedCount()
+{
+    QMutexLocker lock(&m_frameMutex);
+    return m_list.count();
+}
+
+void UlBuffer::setView(std::vector<int> positions)
+{
+    QMutexLocker lock(&m_frameMutex);
+    m_view = std::move(positions);
+    m_view.shrink_to_fit();
+    m_viewOn = true;
+    m_count = int(m_view.size());
+}
+
+void UlBuffer::clearView()
+{
+    QMutexLocker lock(&m_frameMutex);
+    std::vector<int>().swap(m_view);
+    m_viewOn = false;
+    m_count = m_list.count();
 }
 
 CanObjStr UlBuffer::getFrame(int index)
@@ -280,6 +315,8 @@ void UlBuffer::reset()
     QMutexLocker lock(&m_frameMutex);
     QMutexLocker wlock(&m_watchMutex);
     m_list.clear();
+    std::vector<int>().swap(m_view);
+    m_viewOn = false;
     m_count = 0;
     resizeWatch(m_maxCount.load());
     m_frames = 0;
@@ -290,6 +327,8 @@ void UlBuffer::clear()
 {
     QMutexLocker lock(&m_frameMutex);
     m_list.clear();
+    std::vector<int>().swap(m_view);
+    m_viewOn = false;
     m_count = 0;
 }
 
@@ -302,5 +341,5 @@ void UlBuffer::clearW()
 size_t UlBuffer::bytesAllocated()
 {
     QMutexLocker lock(&m_frameMutex);
-    return m_list.bytesAllocated();
+    return m_list.bytesAllocated() + m_view.capacity() * sizeof(int);
 }
