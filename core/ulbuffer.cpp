@@ -5,6 +5,7 @@
 #include "ulglobalset.h"
 #include "ulidfiltermannger.h"
 #include "ulnamemapping.h"
+#include <limits>
 #include <QMutexLocker>
 
 UlBuffer &UlBuffer::instance(int channel)
@@ -77,6 +78,30 @@ int UlBuffer::addFrame(const VCI_CAN_OBJ *frames, int count, bool send)
         total += k;
     }
     return total;
+}
+
+int UlBuffer::appendStored(const UlCanObj *frames, int count)
+{
+    if (count < 1 || !frames) return 0;
+    QMutexLocker lock(&m_frameMutex);
+    const int room = std::numeric_limits<int>::max() - m_list.count();
+    const int n = qMin(count, room);
+    if (m_list.count() + n > m_list.capacity()) {
+        m_list.grow(m_list.count() + n);
+        m_maxCount = m_list.capacity();
+    }
+    for (int i = 0; i < n; ++i)
+        m_list.append(frames[i]);
+    m_count = m_list.count();
+    return n;
+}
+
+void UlBuffer::reserve(int frames)
+{
+    QMutexLocker lock(&m_frameMutex);
+    if (frames <= m_list.capacity()) return;
+    m_list.grow(frames);
+    m_maxCount = frames;
 }
 
 bool UlBuffer::getObj(int index, UlCanObj &out)

@@ -1,6 +1,7 @@
 #ifndef ULRING_H
 #define ULRING_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,30 @@ public:
         m_count = 0;
     }
     void clear() { reset(m_capacity); }
+
+    // Raises the capacity keeping what is stored, in order. Costs a copy of the stored
+    // elements only once the ring has wrapped; otherwise at most the last, partly sized
+    // chunk is moved into a chunk of its new length.
+    void grow(int capacity)
+    {
+        if (capacity <= m_capacity) return;
+        if (m_head != 0) {
+            UlRing bigger(capacity);
+            for (int i = 0; i < m_count; ++i)
+                bigger.append(at(i));
+            *this = std::move(bigger);
+            return;
+        }
+        const size_t last = m_chunks.size() - 1;
+        const size_t oldLength = chunkLength(last);
+        m_capacity = capacity;
+        if (m_chunks[last] && chunkLength(last) != oldLength) {
+            std::unique_ptr<T[]> chunk(new T[chunkLength(last)]);
+            std::copy(m_chunks[last].get(), m_chunks[last].get() + oldLength, chunk.get());
+            m_chunks[last] = std::move(chunk);
+        }
+        m_chunks.resize((static_cast<size_t>(m_capacity) + kChunkSize - 1) >> kChunkBits);
+    }
 
     int capacity() const { return m_capacity; }
     int count() const { return m_count; }

@@ -1,0 +1,19 @@
+#ifndef CANDUMPREADER_H
+#define CANDUMPREADER_H
+
+#include "textlogreader.h"
+
+// The compact log of the Linux CAN tools: "(seconds.micros) iface ID#DATA", "R" and an
+// optional length for a remote frame, an optional trailing "T" or "R" for the direction.
+// The channel is the number the interface name ends in (can0, vcan0: 0; can1: 1). Error
+// frames and CAN FD frames hold nothing a classic frame can show and are passed over.
+class CandumpReader : public TextLogReader
+{
+public:
+    CandumpReader() : TextLogReader(LogWriter::Candump) {}
+
+protected:
+    LineKind parseLine(const char *b, const char *e, LogFrame &f, QString *what) override;
+};
+
+#endif
