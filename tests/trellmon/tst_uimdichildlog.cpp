@@ -144,6 +144,8 @@ private slots:
         window = new Trellmon;
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        // The tests read the program's own texts; one turns to Chinese on purpose.
+        mainAction("actLanguage_en")->trigger();
     }
 
     void cleanup()
@@ -244,6 +246,13 @@ private slots:
 
         picker->setCurrentIndex(0);
         QCOMPARE(paintedIds(log).size(), 4);
+
+        // The picker and the title follow the language.
+        QCOMPARE(picker->itemText(1), QStringLiteral("Channel 1"));
+        mainAction("actLanguage_zh")->trigger();
+        QTRY_COMPARE(picker->itemText(1), QStringLiteral("通道 1"));
+        QVERIFY(log->windowTitle().endsWith(QStringLiteral("通道 0")));
+        QCOMPARE(mainAction("actOpenLog")->text(), QStringLiteral("打开日志…"));
     }
 
     void severalFilesOpenFromTheCommandLine()
