@@ -257,19 +257,48 @@ private slots:
 
     void severalFilesOpenFromTheCommandLine()
     {
-        const QString a = file(QStringLiteral("a.asc"));
+        // One file from an outside writer (python-can's Logger), one of ours.
+        const QString a = file(QStringLiteral("capture.asc"));
         const QString b = file(QStringLiteral("b.csv"));
-        QVERIFY(writeLog(a, LogWriter::Asc, sampleFrames()));
+        QProcess writer;
+        writer.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import can, sys\n"
+                            "w = can.Logger(sys.argv[1])\n"
+                            "for i, (aid, data, ext, ch) in enumerate([(0x123, 'deadbeef', False, 0),"
+                            " (0x18FF0001, '0102', True, 1), (0x7FF, '', False, 0)]):\n"
+                            "    w.on_message_received(can.Message(timestamp=1700000000 + i * 0.001,"
+                            " arbitration_id=aid, data=bytes.fromhex(data), is_extended_id=ext,"
+                            " channel=ch))\n"
+                            "w.stop()\n"),
+             a});
+        QVERIFY(writer.waitForFinished(60000));
+        QVERIFY2(writer.exitCode() == 0, writer.readAllStandardError().constData());
         QVERIFY(writeLog(b, LogWriter::Csv, sampleFrames().mid(0, 2)));
+
         TrellmonCommandLine line;
         QVERIFY(line.parse({QStringLiteral("trellmon"), a, b}));
         QCOMPARE(line.files(), QStringList({a, b}));
         MessageLog messages;
         window->openLogFiles(line.files());
-        QVERIFY(messages.entries.isEmpty());
+        QVERIFY2(messages.entries.isEmpty(), qPrintable(messages.texts().join('\n')));
         QCOMPARE(logs().size(), 2);
-        QCOMPARE(logs()[0]->path(), a);
-        QCOMPARE(painted(logs()[0]).size(), 4);
+        UiMdiChildLog *asc = logs()[0];
+        QCOMPARE(asc->path(), a);
+        QCOMPARE(asc->channelPicker()->count(), 2);
+        QList<Row> rows = painted(asc);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].id, QStringLiteral("0x00000123"));
+        QCOMPARE(rows[0].data, QStringLiteral("de ad be ef"));
+        QCOMPARE(rows[1].id, QStringLiteral("0x000007ff"));
+        QCOMPARE(rows[1].length, QStringLiteral("00"));
+        QCOMPARE(rows[1].data, QString());
+        asc->channelPicker()->setCurrentIndex(1);
+        rows = painted(asc);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].id, QStringLiteral("0x18ff0001"));
+        QCOMPARE(rows[0].data, QStringLiteral("01 02"));
         QCOMPARE(painted(logs()[1]).size(), 2);
         QVERIFY(mainAction("actTile")->isEnabled());
 
