@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -28,6 +30,7 @@
 #include "uimdiarea.h"
 #include "ulbuffer.h"
 #include "ulglobalset.h"
+#include "ulnamemapping.h"
 
 namespace {
 const qint64 kStartUs = 1700000000000000LL; // 2023-11-14 22:13:20 UTC
@@ -71,10 +74,20 @@ bool writeText(const QString &path, const QByteArray &text)
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
+// "00:00:01.002.3" as tenths of a millisecond; -1 for other text.
+int tenthsOfMs(const QString &text)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^(\\d\\d):(\\d\\d):(\\d\\d)\\.(\\d{3})\\.(\\d)$")).match(text);
+    if (!m.hasMatch()) return -1;
+    return ((m.captured(1).toInt() * 60 + m.captured(2).toInt()) * 60 + m.captured(3).toInt()) * 10000 +
+           m.captured(4).toInt() * 10 + m.captured(5).toInt();
+}
+
 // One painted row: the texts of its cells, for rows the viewport shows.
 struct Row
 {
-    QString index, id, length, data;
+    QString index, time, alias, id, length, data;
 };
 } // namespace
 
@@ -118,7 +131,8 @@ class TestUiMdiChildLog : public QObject
             const QRect rect = table->visualItemRect(table->item(r, 0));
             if (!table->viewport()->rect().intersects(rect)) continue;
             if (table->item(r, 0)->text().isEmpty()) continue;
-            rows.append({table->item(r, 0)->text(), table->item(r, 4)->text(), table->item(r, 7)->text(),
+            rows.append({table->item(r, 0)->text(), table->item(r, 2)->text(), table->item(r, 3)->text(),
+                         table->item(r, 4)->text(), table->item(r, 7)->text(),
                          table->item(r, 8)->text().trimmed()});
         }
         return rows;
@@ -219,6 +233,20 @@ private slots:
         const QString clock =
             QDateTime::fromMSecsSinceEpoch((kStartUs + 1000) / 1000).toLocalTime().toString("HH:mm:ss:zzz");
         QCOMPARE(log->frameTable()->item(0, 2)->text(), clock);
+
+        // Comparative time counts from the first frame's stamp; names come from the name table.
+        tool(log, "actComparativeTime")->trigger();
+        UlNameMapping::getSingleton()->add(0x7FF, QStringLiteral("Gearbox"));
+        const auto forget = qScopeGuard([] { UlNameMapping::getSingleton()->clear(); });
+        rows = painted(log);
+        QCOMPARE(rows[0].time, QStringLiteral("00:00:00.000.0"));
+        // Frames 1 ms and 3 ms after the first (from the second frame on: a log whose start is
+        // its first frame stamps that frame 1 rather than 0).
+        QVERIFY2(qAbs(tenthsOfMs(rows[1].time) - 10) <= 1, qPrintable(rows[1].time));
+        QCOMPARE(tenthsOfMs(rows.last().time) - tenthsOfMs(rows[1].time), 20);
+        QCOMPARE(rows.last().alias, QStringLiteral("Gearbox"));
+        QCOMPARE(rows[0].alias, QString());
+        QCOMPARE(UlGlobalSet::instance().channel[0].timeMode.load(), 2);
     }
 
     void channelsArePicked()
