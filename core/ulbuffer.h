@@ -76,8 +76,8 @@ public:
     int addFrame(const VCI_CAN_OBJ *frames, int count, bool send);
 
     // Stores count records as they are, for a store filled from a file: no filter, no hiding,
-    // no counting as received, no watch record. The max count grows to hold them all, so
-    // nothing is dropped. Returns how many were stored (fewer only past the largest count).
+    // no counting as received, no watch record. The max count grows to hold them all (in
+    // steps of the ring's chunk), so nothing is dropped. Returns how many were stored (fewer only past the largest count).
     int appendStored(const UlCanObj *frames, int count);
     // Raises the max count to at least frames without dropping any (a store about to be
     // filled from a file that says how many frames it holds).

@@ -1,5 +1,6 @@
 // Writes 1,000,000 frames in each log format and prints the CPU and wall seconds and the file
 // size. Goal: under 1 s of CPU per million frames in every format.
+#include "benchframes.h"
 #include "logwriter.h"
 
 #include <chrono>
@@ -20,24 +21,7 @@ int main(int argc, char **argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const QString dir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath();
-    // A realistic mix: both channels, standard and extended, lengths 0..8, some sent.
-    std::vector<LogFrame> frames(static_cast<size_t>(count));
-    qint64 t = 1765800000000000;
-    quint32 x = 1;
-    for (int i = 0; i < count; ++i) {
-        x = x * 1103515245u + 12345u;
-        LogFrame &f = frames[size_t(i)];
-        t += 100 + (x >> 24);
-        f.timeUs = t;
-        f.channel = quint8(i & 1);
-        f.extended = (x & 0x300) == 0;
-        f.id = f.extended ? x >> 3 & 0x1FFFFFFF : x >> 5 & 0x7FF;
-        f.len = quint8(x % 9 == 0 ? 8 : x % 9);
-        f.tx = (x & 0xF000) == 0;
-        f.stamp = f.tx ? 0 : quint32(t / 100);
-        for (int k = 0; k < 8; ++k)
-            f.data[k] = quint8(x >> k);
-    }
+    const std::vector<LogFrame> frames = benchFrames(count);
     std::printf("%-8s %10s %10s %10s %12s\n", "format", "CPU s", "wall s", "MB", "ns/frame CPU");
     for (LogWriter::Format format :
          {LogWriter::Candump, LogWriter::Asc, LogWriter::Blf, LogWriter::Pcapng, LogWriter::Csv}) {

@@ -7,11 +7,6 @@
 
 using namespace textparse;
 
-static QString tr(const char *text)
-{
-    return QCoreApplication::translate("LogReader", text);
-}
-
 bool AscReader::parseDate(const QByteArray &text, qint64 *us)
 {
     // Month names in English, and the German ones that differ, as the analysers write them.
@@ -138,15 +133,28 @@ TextLogReader::LineKind AscReader::parseLine(const char *p, const char *e, LogFr
     if (m_relative) t += m_lastUs;
     m_lastUs = t;
 
-    // A frame is "channel identifier Rx|Tx ..."; any other event is passed over.
+    // A frame is "channel identifier Rx|Tx ..."; any other event is passed over. A line that
+    // stops before it says what it is was cut short.
     const char *cb, *ce, *ib, *ie, *db, *de;
     token(p, e, cb, ce);
     quint64 channel;
-    if (!number(cb, ce, 10, 256, &channel)) return Skip;
     token(p, e, ib, ie);
     token(p, e, db, de);
+    if (cb == ce || (ib == ie && number(cb, ce, 10, 256, &channel)) ||
+        (db == de && !equalsNoCase(ib, ie, "ErrorFrame") && number(cb, ce, 10, 256, &channel))) {
+        *what = tr("the line ends early");
+        return Bad;
+    }
+    if (!number(cb, ce, 10, 256, &channel)) return Skip;
     const bool rx = equalsNoCase(db, de, "Rx");
-    if (!rx && !equalsNoCase(db, de, "Tx")) return Skip;
+    if (!rx && !equalsNoCase(db, de, "Tx")) {
+        // "R" or "T" alone at the end: the direction was cut.
+        if (de - db == 1 && (*db == 'R' || *db == 'T') && (skipSpaces(p, e), p == e)) {
+            *what = tr("the line ends early");
+            return Bad;
+        }
+        return Skip;
+    }
     f.channel = quint8(channel > 0 ? channel - 1 : 0);
     f.timeUs = m_startUs + t;
     f.tx = !rx;

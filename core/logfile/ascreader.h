@@ -3,6 +3,8 @@
 
 #include "textlogreader.h"
 
+#include <QCoreApplication>
+
 // The ASCII log of the bus analysers, as they and the converters of the open tools write it:
 // a header ("date ...", "base hex|dec timestamps absolute|relative"), an optional "Begin
 // Triggerblock <date>", then lines "   0.001234 1  123x  Rx   d 8 11 22 ..." (channel from 1,
@@ -10,6 +12,8 @@
 // and comments are passed over. The start is the trigger block's date, else the header's.
 class AscReader : public TextLogReader
 {
+    Q_DECLARE_TR_FUNCTIONS(LogReader)
+
 public:
     AscReader() : TextLogReader(LogWriter::Asc) {}
 

@@ -4,11 +4,6 @@
 
 using namespace textparse;
 
-static QString tr(const char *text)
-{
-    return QCoreApplication::translate("LogReader", text);
-}
-
 TextLogReader::LineKind CandumpReader::parseLine(const char *p, const char *e, LogFrame &f, QString *what)
 {
     skipSpaces(p, e);

@@ -6,11 +6,6 @@
 
 using namespace textparse;
 
-static QString tr(const char *text)
-{
-    return QCoreApplication::translate("LogReader", text);
-}
-
 namespace {
 
 constexpr int kFields = 9;
@@ -54,6 +49,7 @@ int splitFields(const char *p, const char *e, Field *fields, int max)
     return n;
 }
 
+const char *const kLeftAligned = "Id(Align Left)";
 const char *const kHeaderWords[] = {"Index", "Direction", "Time", "Alias", "Id(Align Right)", "Format", "Type",
                                     "Length", "Data(HEX)"};
 
@@ -70,7 +66,7 @@ bool CsvLogReader::isHeader(const QByteArray &line)
     };
     for (int i = 0; i < kFields; ++i) {
         if (i == 3) continue; // the alias column's title is the user's own
-        if (!either(f[i], kHeaderWords[i]) && !(i == 4 && either(f[i], "Id(Align Left)"))) return false;
+        if (!either(f[i], kHeaderWords[i]) && !(i == 4 && either(f[i], kLeftAligned))) return false;
     }
     return true;
 }
@@ -92,7 +88,8 @@ bool CsvLogReader::begin(const QString &path)
     }
     Field f[kFields];
     splitFields(line.constData(), line.constData() + line.size(), f, kFields);
-    m_leftAligned = f[4].is("Id(Align Left)") || f[4].is(csvline::tr("Id(Align Left)").toUtf8());
+    const char *left = kLeftAligned;
+    m_leftAligned = f[4].is(left) || f[4].is(csvline::tr(left).toUtf8());
     return true;
 }
 
@@ -148,7 +145,7 @@ TextLogReader::LineKind CsvLogReader::parseLine(const char *b, const char *e, Lo
     if (b == e) return Skip;
     Field x[kFields + 1];
     if (splitFields(b, e, x, kFields + 1) != kFields) {
-        *what = tr("a frame line has nine fields");
+        *what = tr("the line does not have nine fields");
         return Bad;
     }
     const Field &dir = x[1];

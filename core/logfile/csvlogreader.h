@@ -4,6 +4,8 @@
 #include "csvline.h"
 #include "textlogreader.h"
 
+#include <QCoreApplication>
+
 // The program's own CSV file, as the Save button and the recorder write it, with the display
 // settings of the moment: identifiers in HEX ("0x...") or DEC, right- or left-aligned (from
 // the header), data bytes in the same base, and clock times "hh:mm:ss:zzz" or comparative
@@ -12,6 +14,8 @@
 // was last written.
 class CsvLogReader : public TextLogReader
 {
+    Q_DECLARE_TR_FUNCTIONS(LogReader)
+
 public:
     CsvLogReader() : TextLogReader(LogWriter::Csv) {}
 

@@ -1,5 +1,6 @@
 #include "logtimebase.h"
 #include "logwriter.h"
+#include "samplelogframes.h"
 #include "outsidereaders.h"
 
 #include <QtTest>
@@ -27,10 +28,6 @@ private slots:
     void timeBase();
 
 private:
-    static QList<LogFrame> sampleFrames();
-    static QList<LogFrame> generated(int count, qint64 start);
-    static bool write(LogWriter::Format format, const QString &path, const QList<LogFrame> &frames,
-                      QString *error = nullptr);
     static outside::Result read(LogWriter::Format format, const QString &path);
     static void compare(const QList<outside::Frame> &got, const QList<LogFrame> &want, int count,
                         qint64 timeOriginUs = 0);
@@ -43,74 +40,6 @@ Q_DECLARE_METATYPE(LogWriter::Format)
 void TstLogWriter::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-}
-
-static LogFrame frame(qint64 t, int ch, quint32 id, bool ext, bool rtr, bool tx, QByteArray data,
-                      int len = -1)
-{
-    LogFrame f;
-    f.timeUs = t;
-    f.channel = quint8(ch);
-    f.id = id;
-    f.extended = ext;
-    f.remote = rtr;
-    f.tx = tx;
-    f.len = quint8(len >= 0 ? len : data.size());
-    f.stamp = tx ? 0 : quint32(t / 100);
-    for (int i = 0; i < data.size() && i < 8; ++i)
-        f.data[i] = quint8(data[i]);
-    return f;
-}
-
-QList<LogFrame> TstLogWriter::sampleFrames()
-{
-    const qint64 t0 = 1765800000123456; // a December afternoon, with microseconds
-    return {
-        frame(t0, 0, 0x123, false, false, false, QByteArray::fromHex("1122")),
-        frame(t0 + 100, 1, 0x1ABCDEF0, true, false, true, QByteArray::fromHex("0102030405060708")),
-        frame(t0 + 250, 0, 0x7FF, false, true, false, QByteArray(), 0),
-        frame(t0 + 251, 0, 0x000, false, false, true, QByteArray()),
-        frame(t0 + 999999, 1, 0x1FFFFFFF, true, true, true, QByteArray(), 8),
-        frame(t0 + 1000000, 0, 0x5, true, false, false, QByteArray::fromHex("ff00ff00a5")),
-        frame(t0 + 3600000001, 1, 0x080, false, false, false, QByteArray::fromHex("80")),
-        frame(t0 + 3600000002, 0, 0x7FE, false, true, true, QByteArray(), 3),
-    };
-}
-
-QList<LogFrame> TstLogWriter::generated(int count, qint64 start)
-{
-    QList<LogFrame> out;
-    out.reserve(count);
-    quint32 x = 12345;
-    qint64 t = start;
-    for (int i = 0; i < count; ++i) {
-        x = x * 1103515245u + 12345u;
-        const bool ext = x & 0x100;
-        const bool rtr = (x & 0x3F) == 0x3F;
-        const int len = int((x >> 9) % 9);
-        QByteArray data;
-        for (int k = 0; k < len; ++k)
-            data.append(char(i * 7 + k));
-        t += (x >> 20) % 300 + 1;
-        out.append(frame(t, i % 2, ext ? (x ^ quint32(i)) & 0x1FFFFFFF : quint32(i) & 0x7FF, ext, rtr,
-                         (x & 0x400) != 0, rtr ? QByteArray() : data, len));
-    }
-    return out;
-}
-
-bool TstLogWriter::write(LogWriter::Format format, const QString &path, const QList<LogFrame> &frames,
-                         QString *error)
-{
-    std::unique_ptr<LogWriter> w = LogWriter::create(format);
-    const qint64 start = frames.isEmpty() ? 1765800000000000 : frames.first().timeUs - 5000;
-    if (!w->open(path, start, 2)) {
-        if (error) *error = w->errorString();
-        return false;
-    }
-    bool ok = w->write(frames.constData(), int(frames.size()));
-    ok = w->close() && ok;
-    if (error) *error = w->errorString();
-    return ok;
 }
 
 outside::Result TstLogWriter::read(LogWriter::Format format, const QString &path)
@@ -156,9 +85,9 @@ void TstLogWriter::readersSeeEveryFrame()
 {
     QFETCH(LogWriter::Format, format);
     const QString path = m_dir.filePath("sample." + LogWriter::suffix(format));
-    const QList<LogFrame> frames = sampleFrames();
+    const QList<LogFrame> frames = logframes::sample();
     QString error;
-    QVERIFY2(write(format, path, frames, &error), qPrintable(error));
+    QVERIFY2(logframes::write(format, path, frames, &error), qPrintable(error));
     const outside::Result r = read(format, path);
     QVERIFY2(r.ok, qPrintable(r.error));
     compare(r.frames, frames, int(frames.size()));
@@ -167,8 +96,8 @@ void TstLogWriter::readersSeeEveryFrame()
 void TstLogWriter::log2ascReadsTheCandumpLog()
 {
     const QString path = m_dir.filePath("for-log2asc.log");
-    const QList<LogFrame> frames = sampleFrames() + generated(2000, sampleFrames().last().timeUs);
-    QVERIFY(write(LogWriter::Candump, path, frames));
+    const QList<LogFrame> frames = logframes::sample() + logframes::generated(2000, logframes::sample().last().timeUs);
+    QVERIFY(logframes::write(LogWriter::Candump, path, frames));
     const outside::Result r = outside::log2asc(path, {"can0", "can1"});
     QVERIFY2(r.ok, qPrintable(r.error));
     compare(r.frames, frames, int(frames.size()), frames.first().timeUs);
@@ -184,8 +113,8 @@ void TstLogWriter::manyBlocks()
 {
     QFETCH(LogWriter::Format, format);
     const QString path = m_dir.filePath("many." + LogWriter::suffix(format));
-    const QList<LogFrame> frames = generated(20000, 1765800000000000);
-    QVERIFY(write(format, path, frames));
+    const QList<LogFrame> frames = logframes::generated(20000, 1765800000000000);
+    QVERIFY(logframes::write(format, path, frames));
     const outside::Result r = read(format, path);
     QVERIFY2(r.ok, qPrintable(r.error));
     compare(r.frames, frames, int(frames.size()));
@@ -201,7 +130,7 @@ void TstLogWriter::failedWriteLeavesAReadableFile()
 {
     QFETCH(LogWriter::Format, format);
     const QString path = m_dir.filePath("cut." + LogWriter::suffix(format));
-    const QList<LogFrame> frames = generated(60000, 1765800000000000);
+    const QList<LogFrame> frames = logframes::generated(60000, 1765800000000000);
     const qint64 limit = 700001; // not on any block edge
     struct rlimit old;
     getrlimit(RLIMIT_FSIZE, &old);
@@ -236,7 +165,7 @@ void TstLogWriter::fullDiskIsReported()
 {
     std::unique_ptr<LogWriter> w = LogWriter::create(LogWriter::Candump);
     QVERIFY(w->open("/dev/full", 0, 1));
-    const QList<LogFrame> frames = sampleFrames();
+    const QList<LogFrame> frames = logframes::sample();
     w->write(frames.constData(), int(frames.size()));
     QVERIFY(!w->close());
     QVERIFY2(w->errorString().contains("space", Qt::CaseInsensitive), qPrintable(w->errorString()));
@@ -253,7 +182,7 @@ void TstLogWriter::emptyCaptureIsAValidFile()
 {
     QFETCH(LogWriter::Format, format);
     const QString path = m_dir.filePath("empty." + LogWriter::suffix(format));
-    QVERIFY(write(format, path, {}));
+    QVERIFY(logframes::write(format, path, {}));
     const outside::Result r = read(format, path);
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.frames.size(), 0);

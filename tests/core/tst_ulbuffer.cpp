@@ -69,6 +69,48 @@ private slots:
         QVERIFY(buf->getFrame(-1).index.isEmpty());
     }
 
+    // A store filled from a file: every record kept as it is, past the live max count, with
+    // no watch record and nothing counted as received; growing keeps the order, after the ring wrapped too.
+    void appendStoredKeepsEveryRecord()
+    {
+        QVERIFY(buf->setMaxCount(5));
+        const VCI_CAN_OBJ live[7] = {rx(1), rx(2), rx(3), rx(4), rx(5), rx(6), rx(7)};
+        buf->addFrame(live, 7, false); // wrapped: 3..7 kept
+        const int framesBefore = buf->frames();
+        const int bytesBefore = buf->size();
+        UlGlobalSet::instance().watch = true;
+        std::vector<UlCanObj> stored(20000);
+        for (int i = 0; i < int(stored.size()); ++i)
+            stored[size_t(i)].set(tx(uint32_t(100 + i)), i % 2 == 0, uint32_t(i));
+        QCOMPARE(buf->appendStored(stored.data(), 12000), 12000);
+        QCOMPARE(buf->appendStored(stored.data() + 12000, 8000), 8000);
+        QCOMPARE(buf->count(), 20005);
+        QCOMPARE(buf->getMaxCount(), 20005);
+        QCOMPARE(buf->evicted(), 2LL);
+        QCOMPARE(buf->frames(), framesBefore);
+        QCOMPARE(buf->size(), bytesBefore);
+        QCOMPARE(buf->countW(), 0);
+        UlCanObj o;
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(buf->getObj(i, o));
+            QCOMPARE(o.frame.ID, uint32_t(3 + i));
+        }
+        for (int i = 0; i < 20000; i += 997) {
+            QVERIFY(buf->getObj(5 + i, o));
+            QCOMPARE(o.frame.ID, uint32_t(100 + i));
+            QCOMPARE(o.frame.TimeStamp, 0u);
+            QCOMPARE(o.isSend(), i % 2 == 0);
+            QCOMPARE(o.msecs(), i);
+        }
+        // 28 bytes a record, and no more than the records held.
+        QVERIFY(buf->bytesAllocated() <= 20005 * sizeof(UlCanObj) + 4096);
+        buf->reserve(50000);
+        QCOMPARE(buf->getMaxCount(), 50000);
+        QCOMPARE(buf->count(), 20005);
+        QVERIFY(buf->getObj(20004, o));
+        QCOMPARE(o.frame.ID, uint32_t(100 + 19999));
+    }
+
     void ringKeepsOrderOverManyWraps()
     {
         QVERIFY(buf->setMaxCount(10000));

@@ -1,5 +1,6 @@
-// Reads log files with tools none of our code is in, for the tests: python-can's LogReader
-// (candump log, ASC, BLF), can-utils' log2asc (candump log) and tshark (PCAP-NG).
+// Reads and writes log files with tools none of our code is in, for the tests: python-can's
+// LogReader and Logger (candump log, ASC, BLF), can-utils' log2asc and asc2log, and tshark
+// (PCAP-NG).
 #ifndef OUTSIDEREADERS_H
 #define OUTSIDEREADERS_H
 
@@ -48,12 +49,10 @@ inline bool run(const QString &program, const QStringList &args, QByteArray &out
     return true;
 }
 
-// python-can's can.LogReader, chosen by the file's suffix.
-inline Result pythonCan(const QString &path)
+// Frames as readlog.py and writelog.py print them.
+inline QList<Frame> pythonFrames(const QByteArray &out)
 {
-    Result r;
-    QByteArray out;
-    if (!run(QStringLiteral("/usr/bin/python3"), {scriptPath(), path}, out, r.error)) return r;
+    QList<Frame> frames;
     for (const QByteArray &line : out.split('\n')) {
         const QList<QByteArray> f = line.simplified().split(' ');
         if (f.size() != 8) continue;
@@ -67,10 +66,40 @@ inline Result pythonCan(const QString &path)
         x.data = f[6] == "-" ? QByteArray() : QByteArray::fromHex(f[6]);
         x.tx = f[7] == "tx";
         if (x.remote) x.data.clear();
-        r.frames.append(x);
+        frames.append(x);
     }
+    return frames;
+}
+
+// python-can's can.LogReader, chosen by the file's suffix.
+inline Result pythonCan(const QString &path)
+{
+    Result r;
+    QByteArray out;
+    if (!run(QStringLiteral("/usr/bin/python3"), {scriptPath(), path}, out, r.error)) return r;
+    r.frames = pythonFrames(out);
     r.ok = true;
     return r;
+}
+
+// A file of count frames written by python-can's can.Logger (format from the suffix), with
+// error and CAN FD frames among them; the result lists the classic frames it wrote.
+inline Result pythonCanWrite(const QString &path, int count)
+{
+    Result r;
+    QByteArray out;
+    const QString script = QStringLiteral(TRELLMON_LOGREADERS_DIR "/writelog.py");
+    if (!run(QStringLiteral("/usr/bin/python3"), {script, path, QString::number(count)}, out, r.error)) return r;
+    r.frames = pythonFrames(out);
+    r.ok = true;
+    return r;
+}
+
+// can-utils' asc2log over an ASC log: a candump log, written to out.
+inline bool asc2log(const QString &path, const QString &out, QString *error)
+{
+    QByteArray ignored;
+    return run(QStringLiteral("asc2log"), {QStringLiteral("-I"), path, QStringLiteral("-O"), out}, ignored, *error);
 }
 
 // can-utils' log2asc over a candump log; times are seconds since the log's first frame.
