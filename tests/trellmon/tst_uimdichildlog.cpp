@@ -364,7 +364,8 @@ private slots:
         QTest::addColumn<QString>("told");
         QTest::newRow("missing") << "missing.asc" << QByteArray() << "does not exist";
         QTest::newRow("folder") << "folder.log" << QByteArray("dir") << "not a file";
-        QTest::newRow("garbage") << "garbage.blf" << QByteArray("this is no log at all\n") << "garbage.blf";
+        QTest::newRow("no format") << "garbage.blf" << QByteArray("this is no log at all\n") << "garbage.blf";
+        QTest::newRow("no frame") << "garbage.log" << QByteArray("this is no log at all\n") << "Line 1";
     }
     void unreadableFilesOpenNoWindow()
     {

@@ -100,7 +100,8 @@ UiMdiChildLog *UiMdiChildLog::openFile(QWidget *parent, const QString &path)
         dialog.exec();
         if (dialog.cancelled() || loader.wasCancelled()) return nullptr;
     }
-    if (!loader.opened()) {
+    // A file that breaks before its first frame has nothing to show: it is as unreadable.
+    if (!loader.opened() || (loader.failed() && loader.frameCount() == 0)) {
         UiMessageBox::critical(
             parent, tr("Error"),
             tr("Cannot open the log %1:\n%2").arg(QDir::toNativeSeparators(path), loader.errorString()),
