@@ -90,7 +90,8 @@ int UlBuffer::appendStored(const UlCanObj *frames, int count)
         // Whole chunks at a time: the ring then never reallocates its last chunk as it grows.
         constexpr int kChunk = UlRing<UlCanObj>::kChunkSize;
         const long long need = m_list.count() + n;
-        m_list.grow(int(qMin<long long>((need + kChunk - 1) / kChunk * kChunk, std::numeric_limits<int>::max())));
+        m_list.grow(
+            int(qMin<long long>((need + kChunk - 1) / kChunk * kChunk, std::numeric_limits<int>::max())));
         m_maxCount = m_list.capacity();
     }
     for (int i = 0; i < n; ++i)

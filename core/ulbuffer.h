@@ -77,7 +77,8 @@ public:
 
     // Stores count records as they are, for a store filled from a file: no filter, no hiding,
     // no counting as received, no watch record. The max count grows to hold them all (in
-    // steps of the ring's chunk), so nothing is dropped. Returns how many were stored (fewer only past the largest count).
+    // steps of the ring's chunk), so nothing is dropped. Returns how many were stored (fewer only past the
+    // largest count).
     int appendStored(const UlCanObj *frames, int count);
     // Raises the max count to at least frames without dropping any (a store about to be
     // filled from a file that says how many frames it holds).

@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <fstream>
 #include <malloc.h>
-#include <string>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <string>
 
 // VmRSS and VmHWM of this process, bytes.
 static void memory(long long *rss, long long *peak)
@@ -121,11 +121,13 @@ static int measure(LogWriter::Format format, int count, const QString &dir, doub
     // 2 % of the live buffer's figure covers that and nothing more (a copy of the file, or a
     // bigger record, is far above it).
     const bool ok = big.error.isEmpty() && big.frames == count && big.secs < 2.0 && perFrame <= live * 1.02;
-    std::printf("%-8s %8.1f %8.3f %12.2f %12.2f %12.2f %10.1f  %s%s\n", qPrintable(name),
-                double(QFileInfo(path).size()) / 1e6, big.secs, perFrame, double(big.peakGrowth) / double(count),
-                double(big.store) / double(count), double(warm.rssGrowth) / 1048576.0, ok ? "ok" : "MISSED",
-                big.error.isEmpty() ? "" : qPrintable(QStringLiteral(" (") + big.error + QStringLiteral(")")));
-    if (big.frames != count) std::printf("         %lld of %d frames loaded\n", static_cast<long long>(big.frames), count);
+    std::printf(
+        "%-8s %8.1f %8.3f %12.2f %12.2f %12.2f %10.1f  %s%s\n", qPrintable(name),
+        double(QFileInfo(path).size()) / 1e6, big.secs, perFrame, double(big.peakGrowth) / double(count),
+        double(big.store) / double(count), double(warm.rssGrowth) / 1048576.0, ok ? "ok" : "MISSED",
+        big.error.isEmpty() ? "" : qPrintable(QStringLiteral(" (") + big.error + QStringLiteral(")")));
+    if (big.frames != count)
+        std::printf("         %lld of %d frames loaded\n", static_cast<long long>(big.frames), count);
     QFile::remove(small);
     QFile::remove(path);
     return ok ? 0 : 1;
@@ -146,15 +148,16 @@ int main(int argc, char **argv)
         std::printf("%.3f\n", liveBytesPerFrame(args.size() > 1 ? args[1].toInt() : 1000000));
         return 0;
     }
-    if (one) return measure(only, count, dir, args.size() > 2 ? args[2].toDouble() : double(sizeof(UlCanObj)));
+    if (one)
+        return measure(only, count, dir, args.size() > 2 ? args[2].toDouble() : double(sizeof(UlCanObj)));
 
     // The live buffer's figure, in a process of its own too.
     QProcess liveRun;
     liveRun.start(app.applicationFilePath(), {QStringLiteral("--live"), QString::number(count)});
     liveRun.waitForFinished(-1);
     const double live = liveRun.readAllStandardOutput().trimmed().toDouble();
-    std::printf("%d frames a file; a live buffer of as many frames holds %d bytes a frame, %.2f resident\n", count,
-                int(sizeof(UlCanObj)), live);
+    std::printf("%d frames a file; a live buffer of as many frames holds %d bytes a frame, %.2f resident\n",
+                count, int(sizeof(UlCanObj)), live);
     std::printf("%-8s %8s %8s %12s %12s %12s %10s  %s\n", "format", "MB", "open s", "RSS B/frame",
                 "peak B/frame", "store B/fr", "once MiB", "verdict");
     std::fflush(stdout);
@@ -172,8 +175,9 @@ int main(int argc, char **argv)
                 {QStringLiteral("--one"), name, QString::number(count), dir, QString::number(live, 'f', 3)});
         if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) ++failures;
     }
-    std::printf("RSS B/frame: resident growth while the stores are kept, per frame; peak: the highest\n"
-                "during the load; once: what the first open of a small file added (code, read buffer).\n"
-                "Goal: under 2 s, and no more resident bytes a frame than the live buffer's (within 2 %%).\n");
+    std::printf(
+        "RSS B/frame: resident growth while the stores are kept, per frame; peak: the highest\n"
+        "during the load; once: what the first open of a small file added (code, read buffer).\n"
+        "Goal: under 2 s, and no more resident bytes a frame than the live buffer's (within 2 %%).\n");
     return failures ? 1 : 0;
 }

@@ -15,7 +15,10 @@ struct Field
 {
     const char *b;
     const char *e;
-    bool is(const char *word) const { return size_t(e - b) == strlen(word) && memcmp(b, word, size_t(e - b)) == 0; }
+    bool is(const char *word) const
+    {
+        return size_t(e - b) == strlen(word) && memcmp(b, word, size_t(e - b)) == 0;
+    }
     bool is(const QByteArray &word) const
     {
         return !word.isEmpty() && e - b == word.size() && memcmp(b, word.constData(), size_t(e - b)) == 0;
@@ -50,8 +53,8 @@ int splitFields(const char *p, const char *e, Field *fields, int max)
 }
 
 const char *const kLeftAligned = "Id(Align Left)";
-const char *const kHeaderWords[] = {"Index", "Direction", "Time", "Alias", "Id(Align Right)", "Format", "Type",
-                                    "Length", "Data(HEX)"};
+const char *const kHeaderWords[] = {"Index",  "Direction", "Time",   "Alias",    "Id(Align Right)",
+                                    "Format", "Type",      "Length", "Data(HEX)"};
 
 } // namespace
 

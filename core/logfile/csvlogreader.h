@@ -29,8 +29,8 @@ protected:
 private:
     csvline::Words m_words;
     bool m_leftAligned = false;
-    qint64 m_dayUs = 0;    // local midnight of the file's day
-    qint64 m_lastUs = -1;  // the previous frame's time
+    qint64 m_dayUs = 0;   // local midnight of the file's day
+    qint64 m_lastUs = -1; // the previous frame's time
     qint64 m_lastClock = -1;
     QByteArray m_scratch; // a quoted field without its quotes
 };

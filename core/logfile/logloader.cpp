@@ -4,9 +4,9 @@
 #include "ulbuffer.h"
 
 #include <limits>
-#include <vector>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <vector>
 
 namespace {
 
@@ -158,8 +158,9 @@ void LogLoader::load()
             }
             m_frames += stored;
             if (stored < int(s.size()) && m_error.isEmpty())
-                m_error = QCoreApplication::translate("LogLoader", "Channel %1 holds more frames than can be shown; "
-                                                                   "the first %2 are loaded.")
+                m_error = QCoreApplication::translate("LogLoader",
+                                                      "Channel %1 holds more frames than can be shown; "
+                                                      "the first %2 are loaded.")
                               .arg(ch)
                               .arg(m_counts[ch]);
             s.clear();

@@ -68,7 +68,8 @@ std::unique_ptr<LogReader> LogReader::open(const QString &path, QString *error)
             return nullptr;
         }
         if (!sniff(file.read(4096), &format)) {
-            if (error) *error = QCoreApplication::translate("LogReader", "The file is not a log of a known format.");
+            if (error)
+                *error = QCoreApplication::translate("LogReader", "The file is not a log of a known format.");
             return nullptr;
         }
     }

@@ -46,8 +46,8 @@ private:
 
     QFile m_file;
     QByteArray m_buf;
-    int m_pos = 0;   // start of the unread part of m_buf
-    int m_end = 0;   // end of the valid bytes of m_buf
+    int m_pos = 0; // start of the unread part of m_buf
+    int m_end = 0; // end of the valid bytes of m_buf
     bool m_eof = false;
     qint64 m_line = 0;
     qint64 m_consumed = 0; // bytes of the file before m_buf[m_pos]

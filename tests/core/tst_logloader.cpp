@@ -114,7 +114,8 @@ void TstLogLoader::brokenFileKeepsFramesBeforeTheFault()
     QCOMPARE(loader.frameCount(), qint64(6000));
     QCOMPARE(loader.frameCount(0) + loader.frameCount(1), qint64(6000));
     UlCanObj last;
-    QVERIFY(loader.buffer(frames[5999].channel)->getObj(int(loader.frameCount(frames[5999].channel)) - 1, last));
+    QVERIFY(
+        loader.buffer(frames[5999].channel)->getObj(int(loader.frameCount(frames[5999].channel)) - 1, last));
     QCOMPARE(last.frame.ID, frames[5999].id);
 }
 
@@ -155,8 +156,9 @@ void TstLogLoader::cancel()
     QVERIFY(loader.wasCancelled());
     QVERIFY(!loader.failed());
     QVERIFY(atCancel > 0);
-    QVERIFY2(loader.frameCount() <= atCancel + 2 * LogLoader::kBatchFrames,
-             qPrintable(QStringLiteral("%1 frames after cancel at %2").arg(loader.frameCount()).arg(atCancel)));
+    QVERIFY2(
+        loader.frameCount() <= atCancel + 2 * LogLoader::kBatchFrames,
+        qPrintable(QStringLiteral("%1 frames after cancel at %2").arg(loader.frameCount()).arg(atCancel)));
     QVERIFY(loader.frameCount() < 400000);
     QVERIFY(loader.percent() < 100);
     QCOMPARE(loader.frameCount(0) + loader.frameCount(1), loader.frameCount());

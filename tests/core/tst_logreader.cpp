@@ -93,8 +93,8 @@ void compareFrames(const QList<LogFrame> &got, const QList<LogFrame> &want, qint
         if (!w.remote) QVERIFY2(bytes(g) == bytes(w), what + "data " + bytes(g).toHex());
         const qint64 dg = g.timeUs - gotOrigin;
         const qint64 dw = (w.timeUs - wantOrigin) / resolutionUs * resolutionUs;
-        QVERIFY2(qAbs(dg - dw) < resolutionUs, what + "time " + QByteArray::number(dg) + " want " +
-                                                   QByteArray::number(dw));
+        QVERIFY2(qAbs(dg - dw) < resolutionUs,
+                 what + "time " + QByteArray::number(dg) + " want " + QByteArray::number(dw));
     }
 }
 
@@ -170,8 +170,10 @@ void TstLogReader::roundTrip()
         c.numberBase = style == DecRight ? 0 : 1;
         c.timeMode = style == Comparative ? 1 : 2;
     }
-    const QList<LogFrame> frames = logframes::sample() + logframes::generated(3000, logframes::sample().last().timeUs);
-    const QString path = m_dir.filePath(QStringLiteral("roundtrip-%1.%2").arg(int(style)).arg(LogWriter::suffix(format)));
+    const QList<LogFrame> frames =
+        logframes::sample() + logframes::generated(3000, logframes::sample().last().timeUs);
+    const QString path =
+        m_dir.filePath(QStringLiteral("roundtrip-%1.%2").arg(int(style)).arg(LogWriter::suffix(format)));
     QString error;
     QVERIFY2(logframes::write(format, path, frames, &error), qPrintable(error));
 
@@ -246,7 +248,8 @@ void TstLogReader::pythonCanWrote()
 
 void TstLogReader::asc2logReadsOurAsc()
 {
-    const QList<LogFrame> frames = logframes::sample() + logframes::generated(500, logframes::sample().last().timeUs);
+    const QList<LogFrame> frames =
+        logframes::sample() + logframes::generated(500, logframes::sample().last().timeUs);
     const QString asc = m_dir.filePath("for-asc2log.asc");
     const QString log = m_dir.filePath("from-asc2log.log");
     QVERIFY(logframes::write(LogWriter::Asc, asc, frames));
@@ -261,7 +264,8 @@ void TstLogReader::asc2logReadsOurAsc()
 
 void TstLogReader::log2ascOfOurCandumpLog()
 {
-    const QList<LogFrame> frames = logframes::sample() + logframes::generated(500, logframes::sample().last().timeUs);
+    const QList<LogFrame> frames =
+        logframes::sample() + logframes::generated(500, logframes::sample().last().timeUs);
     const QString log = m_dir.filePath("for-log2asc.log");
     QVERIFY(logframes::write(LogWriter::Candump, log, frames));
     QByteArray out;
@@ -284,8 +288,8 @@ void TstLogReader::candumpLines_data()
         << QByteArray("(1436509052.249713) can1 123#R3 T\n") << QByteArray("1 123 0 1 1 3 ");
     QTest::newRow("remote without length, received, CRLF")
         << QByteArray("(1.5) can0 7FF#R R\r\n") << QByteArray("0 7ff 0 1 0 0 ");
-    QTest::newRow("empty data, blank lines") << QByteArray("\n(1.000001) can2 000#\n\n")
-                                             << QByteArray("2 0 0 0 0 0 ");
+    QTest::newRow("empty data, blank lines")
+        << QByteArray("\n(1.000001) can2 000#\n\n") << QByteArray("2 0 0 0 0 0 ");
     QTest::newRow("error and CAN FD frames passed over")
         << QByteArray("(1.0) can0 20000080#0000000000000000\n(1.1) can0 123##1112233\n(1.2) can0 5#01\n")
         << QByteArray("0 5 0 0 0 1 01");
@@ -361,16 +365,21 @@ void TstLogReader::brokenMidway_data()
     QTest::addColumn<int>("firstFrameLine");
     QTest::addColumn<int>("badLine"); // 0: the file is cut in its last line
     QTest::addColumn<QByteArray>("garbage");
-    QTest::newRow("candump, bad identifier") << LogWriter::Candump << 1 << 41 << QByteArray("(1.0) can0 12G#00");
+    QTest::newRow("candump, bad identifier")
+        << LogWriter::Candump << 1 << 41 << QByteArray("(1.0) can0 12G#00");
     QTest::newRow("candump, not a frame") << LogWriter::Candump << 1 << 2 << QByteArray("hello");
-    QTest::newRow("candump, nine data bytes") << LogWriter::Candump << 1 << 60 << QByteArray("(1.0) can0 123#001122334455667788");
+    QTest::newRow("candump, nine data bytes")
+        << LogWriter::Candump << 1 << 60 << QByteArray("(1.0) can0 123#001122334455667788");
     QTest::newRow("candump, cut") << LogWriter::Candump << 1 << 0 << QByteArray();
-    QTest::newRow("asc, bad identifier") << LogWriter::Asc << 6 << 41 << QByteArray("   1.000000 1  12G   Rx   d 1 00");
-    QTest::newRow("asc, missing data byte") << LogWriter::Asc << 6 << 70 << QByteArray("   1.000000 1  123   Rx   d 3 00 11");
+    QTest::newRow("asc, bad identifier")
+        << LogWriter::Asc << 6 << 41 << QByteArray("   1.000000 1  12G   Rx   d 1 00");
+    QTest::newRow("asc, missing data byte")
+        << LogWriter::Asc << 6 << 70 << QByteArray("   1.000000 1  123   Rx   d 3 00 11");
     QTest::newRow("asc, stray text") << LogWriter::Asc << 6 << 9 << QByteArray("garbage");
     QTest::newRow("asc, cut") << LogWriter::Asc << 6 << 0 << QByteArray();
     QTest::newRow("csv, short line") << LogWriter::Csv << 2 << 41 << QByteArray("5,Rx,bad");
-    QTest::newRow("csv, bad direction") << LogWriter::Csv << 2 << 30 << QByteArray("5,Up,12:00:00:000,,0x00000001,Data,Standard,00,");
+    QTest::newRow("csv, bad direction")
+        << LogWriter::Csv << 2 << 30 << QByteArray("5,Up,12:00:00:000,,0x00000001,Data,Standard,00,");
     QTest::newRow("csv, cut") << LogWriter::Csv << 2 << 0 << QByteArray();
 }
 

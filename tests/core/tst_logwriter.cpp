@@ -1,7 +1,7 @@
 #include "logtimebase.h"
 #include "logwriter.h"
-#include "samplelogframes.h"
 #include "outsidereaders.h"
+#include "samplelogframes.h"
 
 #include <QtTest>
 #include <signal.h>
@@ -96,7 +96,8 @@ void TstLogWriter::readersSeeEveryFrame()
 void TstLogWriter::log2ascReadsTheCandumpLog()
 {
     const QString path = m_dir.filePath("for-log2asc.log");
-    const QList<LogFrame> frames = logframes::sample() + logframes::generated(2000, logframes::sample().last().timeUs);
+    const QList<LogFrame> frames =
+        logframes::sample() + logframes::generated(2000, logframes::sample().last().timeUs);
     QVERIFY(logframes::write(LogWriter::Candump, path, frames));
     const outside::Result r = outside::log2asc(path, {"can0", "can1"});
     QVERIFY2(r.ok, qPrintable(r.error));

@@ -89,7 +89,8 @@ inline Result pythonCanWrite(const QString &path, int count)
     Result r;
     QByteArray out;
     const QString script = QStringLiteral(TRELLMON_LOGREADERS_DIR "/writelog.py");
-    if (!run(QStringLiteral("/usr/bin/python3"), {script, path, QString::number(count)}, out, r.error)) return r;
+    if (!run(QStringLiteral("/usr/bin/python3"), {script, path, QString::number(count)}, out, r.error))
+        return r;
     r.frames = pythonFrames(out);
     r.ok = true;
     return r;
@@ -99,7 +100,8 @@ inline Result pythonCanWrite(const QString &path, int count)
 inline bool asc2log(const QString &path, const QString &out, QString *error)
 {
     QByteArray ignored;
-    return run(QStringLiteral("asc2log"), {QStringLiteral("-I"), path, QStringLiteral("-O"), out}, ignored, *error);
+    return run(QStringLiteral("asc2log"), {QStringLiteral("-I"), path, QStringLiteral("-O"), out}, ignored,
+               *error);
 }
 
 // can-utils' log2asc over a candump log; times are seconds since the log's first frame.
