@@ -85,7 +85,8 @@ private slots:
         QCOMPARE(buf->appendStored(stored.data(), 12000), 12000);
         QCOMPARE(buf->appendStored(stored.data() + 12000, 8000), 8000);
         QCOMPARE(buf->count(), 20005);
-        QCOMPARE(buf->getMaxCount(), 20005);
+        // Grown in whole chunks of the ring.
+        QVERIFY(buf->getMaxCount() >= 20005 && buf->getMaxCount() < 20005 + UlRing<UlCanObj>::kChunkSize);
         QCOMPARE(buf->evicted(), 2LL);
         QCOMPARE(buf->frames(), framesBefore);
         QCOMPARE(buf->size(), bytesBefore);
@@ -102,8 +103,8 @@ private slots:
             QCOMPARE(o.isSend(), i % 2 == 0);
             QCOMPARE(o.msecs(), i);
         }
-        // 28 bytes a record, and no more than the records held.
-        QVERIFY(buf->bytesAllocated() <= 20005 * sizeof(UlCanObj) + 4096);
+        // 28 bytes a record, for no more than the records held and the rest of their last chunk.
+        QVERIFY(buf->bytesAllocated() <= 3 * UlRing<UlCanObj>::kChunkSize * sizeof(UlCanObj) + 4096);
         buf->reserve(50000);
         QCOMPARE(buf->getMaxCount(), 50000);
         QCOMPARE(buf->count(), 20005);
