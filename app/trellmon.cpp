@@ -11,8 +11,10 @@
 #include "about/uiaboutdlg.h"
 #include "busstatus/uibusstatus.h"
 #include "channel/uimdichildcangen.h"
+#include "common/uifiledialog.h"
 #include "common/uimessagebox.h"
 #include "devcan.h"
+#include "logview/uimdichildlog.h"
 #include "opendevice/uiopendevice.h"
 #include "sendtab/uitabsend.h"
 #include "sendtab/uitabsendtaskpage.h"
@@ -101,6 +103,9 @@ void Trellmon::createActions()
 {
     m_actExit = newAction("actExit", QStringLiteral("exit.png"));
     connect(m_actExit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+
+    m_actOpenLog = newAction("actOpenLog", QStringLiteral("open.png"));
+    connect(m_actOpenLog, &QAction::triggered, this, &Trellmon::openLog);
 
     m_actOpen = newAction("actOpen", QStringLiteral("open.png"));
     connect(m_actOpen, &QAction::triggered, this, &Trellmon::openDevice);
@@ -207,6 +212,8 @@ void Trellmon::createLanguageActions()
 
 void Trellmon::createMenusAndToolBar()
 {
+    ui->menuFile->addAction(m_actOpenLog);
+    ui->menuFile->addSeparator();
     ui->menuFile->addAction(m_actExit);
 
     ui->menuOperation->addAction(m_actOpen);
@@ -255,6 +262,7 @@ void Trellmon::retranslateActions()
         action->setStatusTip(tip);
     };
     set(m_actExit, tr("Exit"), tr("Exit application"));
+    set(m_actOpenLog, tr("Open Log…"), tr("Open a recorded log"));
     set(m_actOpen, tr("&Open"), tr("Open the device"));
     set(m_actClose, tr("&Close"), tr("Close the device"));
     set(m_actManualScroll, tr("ManualScroll"), tr("Manual Scroll"));
@@ -342,10 +350,12 @@ void Trellmon::fileCnfExport() {}
 void Trellmon::devBufferSetting()
 {
     UiBufferSetting dialog(this);
-    if (dialog.exec() == QDialog::Accepted && DevCan::instance().isOpen()) {
-        for (QMdiSubWindow *sub : m_mdiArea->subWindowList())
-            if (auto *child = qobject_cast<UiMdiChildCanGen *>(sub->widget()))
-                child->setRefreshCycle(UlBuffer::instance(0).getRefreshCycle());
+    if (dialog.exec() == QDialog::Accepted) {
+        const int cycle = UlBuffer::instance(0).getRefreshCycle();
+        for (QMdiSubWindow *sub : m_mdiArea->subWindowList()) {
+            if (auto *child = qobject_cast<UiMdiChildCanGen *>(sub->widget())) child->setRefreshCycle(cycle);
+            if (auto *log = qobject_cast<UiMdiChildLog *>(sub->widget())) log->setRefreshCycle(cycle);
+        }
     }
 }
 
@@ -448,6 +458,11 @@ void Trellmon::onSubWindowActivated(QMdiSubWindow *sub)
         m_statusBar->setRecvFrames(child->recvFrames());
         m_statusBar->setSendFrames(child->sendFrames());
         m_statusBar->setSendTime(child->usedTime());
+    } else {
+        // An opened log counts nothing: the counters of the window left are not its own.
+        m_statusBar->setRecvFrames(0);
+        m_statusBar->setSendFrames(0);
+        m_statusBar->setSendTime(-1.0);
     }
     m_curChild = child;
 }
@@ -483,9 +498,12 @@ void Trellmon::releaseDevice()
 {
     // The windows go at once, not later: their clean-up (the channel's device queue and
     // buffer) belongs to this device, not to one opened after it.
+    // Opened logs belong to no device and stay.
     const QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (QMdiSubWindow *sub : subs) {
-        if (auto *child = qobject_cast<UiMdiChildCanGen *>(sub->widget())) child->onStop();
+        auto *child = qobject_cast<UiMdiChildCanGen *>(sub->widget());
+        if (!child) continue;
+        child->onStop();
         m_mdiArea->removeSubWindow(sub);
         delete sub;
     }
@@ -509,12 +527,13 @@ void Trellmon::onDeviceGone()
 void Trellmon::updateActions()
 {
     const bool open = DevCan::instance().isOpen();
+    const bool windows = open || !logWindows().isEmpty();
     m_actOpen->setEnabled(!open);
     m_actClose->setEnabled(open);
-    m_actTabbed->setEnabled(open);
-    m_actSubWindow->setEnabled(open);
-    m_actTile->setEnabled(open);
-    m_actCascade->setEnabled(open);
+    m_actTabbed->setEnabled(windows);
+    m_actSubWindow->setEnabled(windows);
+    m_actTile->setEnabled(windows);
+    m_actCascade->setEnabled(windows);
 }
 
 void Trellmon::onWatch()
@@ -525,6 +544,61 @@ void Trellmon::onWatch()
         for (int channel = 0; channel < 4; ++channel)
             UlBuffer::instance(channel).clearW();
     }
+    for (UiMdiChildLog *log : logWindows())
+        log->onWatchChanged();
+}
+
+// ---- opened logs ----
+
+void Trellmon::openLog()
+{
+    const QStringList filters{tr("Logs (*.log *.asc *.blf *.pcapng *.csv *.CSV)"),
+                              tr("candump log (*.log)"),
+                              tr("ASC log (*.asc)"),
+                              tr("BLF log (*.blf)"),
+                              tr("PCAP-NG capture (*.pcapng)"),
+                              tr("CSV File (*.csv *.CSV)"),
+                              tr("All files (*)")};
+    const QString path =
+        UiFileDialog::getOpenFileName(this, tr("Open Log"), QString(), filters.join(QStringLiteral(";;")));
+    if (!path.isEmpty()) openLogFiles({path});
+}
+
+QList<UiMdiChildLog *> Trellmon::openLogFiles(const QStringList &paths)
+{
+    QList<UiMdiChildLog *> opened;
+    for (const QString &path : paths) {
+        if (UiMdiChildLog *child = UiMdiChildLog::openFile(this, path)) {
+            addLogWindow(child);
+            opened.append(child);
+        }
+    }
+    updateActions();
+    return opened;
+}
+
+QList<UiMdiChildLog *> Trellmon::logWindows() const
+{
+    QList<UiMdiChildLog *> out;
+    for (QMdiSubWindow *sub : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
+        if (auto *log = qobject_cast<UiMdiChildLog *>(sub->widget())) out.append(log);
+    return out;
+}
+
+void Trellmon::addLogWindow(UiMdiChildLog *child)
+{
+    QMdiSubWindow *sub = m_mdiArea->addSubWindow(child);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(QIcon(QStringLiteral(":/Resources/null.ico")));
+    connect(this, &Trellmon::idFormatChanged, child, &UiMdiChildLog::idFormatChangedSignal);
+    connect(this, &Trellmon::manualScrollSignal, child, &UiMdiChildLog::manualScrollSignal);
+    connect(this, &Trellmon::autoScrollSignal, child, &UiMdiChildLog::autoScrollSignal);
+    connect(child, &QObject::destroyed, this, &Trellmon::updateActions, Qt::QueuedConnection);
+    m_mdiArea->setViewMode(m_actSubWindow->isChecked() ? QMdiArea::SubWindowView : QMdiArea::TabbedView);
+    child->show();
+    m_mdiArea->setActiveSubWindow(sub);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &Trellmon::onSubWindowActivated,
+            Qt::UniqueConnection);
 }
 
 void Trellmon::closeEvent(QCloseEvent *event)

@@ -10,6 +10,7 @@ class QActionGroup;
 class QMdiSubWindow;
 class UiMdiArea;
 class UiMdiChildCanGen;
+class UiMdiChildLog;
 class UiStatusBar;
 namespace Ui {
 class TrellmonClass;
@@ -29,6 +30,10 @@ public:
     UiMdiArea *mdiArea() const { return m_mdiArea; }
     UiStatusBar *uiStatusBar() const { return m_statusBar; }
     UiMdiChildCanGen *currentChannelWindow() const;
+    // Opens each file in a window of its own; a file that cannot be read is reported and
+    // opens none. Returns the windows opened.
+    QList<UiMdiChildLog *> openLogFiles(const QStringList &paths);
+    QList<UiMdiChildLog *> logWindows() const;
 
 signals:
     void idFormatChanged();
@@ -38,6 +43,7 @@ signals:
 public slots:
     void openDevice();
     void closeDevice();
+    void openLog();
     void devBufferSetting();
     void devIdFormatSetting();
     void onSubClosed(int channel);
@@ -68,6 +74,7 @@ private:
     void createChannelWindows();
     void updateActions();
     void connectStatusBar(UiMdiChildCanGen *child, bool on);
+    void addLogWindow(UiMdiChildLog *child);
     // Asks, channel by channel, about task lists not saved; false when the user keeps them.
     bool confirmDiscardTasks();
     // Stops every channel, removes the windows and closes the device, asking nothing.
@@ -85,6 +92,7 @@ private:
 
     QAction *m_actExit = nullptr;
     QAction *m_actOpen = nullptr;
+    QAction *m_actOpenLog = nullptr;
     QAction *m_actClose = nullptr;
     QAction *m_actManualScroll = nullptr;
     QAction *m_actAutoScroll = nullptr;

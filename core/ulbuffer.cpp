@@ -131,9 +131,44 @@ void UlBuffer::reserve(int frames)
 bool UlBuffer::getObj(int index, UlCanObj &out)
 {
     QMutexLocker lock(&m_frameMutex);
+    if (m_viewOn.load()) {
+        if (index < 0 || size_t(index) >= m_view.size()) return false;
+        index = m_view[size_t(index)];
+    }
     if (index < 0 || index >= m_list.count()) return false;
     out = m_list.at(index);
     return true;
+}
+
+bool UlBuffer::getStoredObj(int position, UlCanObj &out)
+{
+    QMutexLocker lock(&m_frameMutex);
+    if (position < 0 || position >= m_list.count()) return false;
+    out = m_list.at(position);
+    return true;
+}
+
+int UlBuffer::storedCount()
+{
+    QMutexLocker lock(&m_frameMutex);
+    return m_list.count();
+}
+
+void UlBuffer::setView(std::vector<int> positions)
+{
+    QMutexLocker lock(&m_frameMutex);
+    m_view = std::move(positions);
+    m_view.shrink_to_fit();
+    m_viewOn = true;
+    m_count = int(m_view.size());
+}
+
+void UlBuffer::clearView()
+{
+    QMutexLocker lock(&m_frameMutex);
+    std::vector<int>().swap(m_view);
+    m_viewOn = false;
+    m_count = m_list.count();
 }
 
 CanObjStr UlBuffer::getFrame(int index)
@@ -151,9 +186,25 @@ CanObjStr UlBuffer::getFrame(int index, UlFrameTimes *times, bool idDelta)
     {
         // One lock for both: in a full buffer every new frame moves the frames' positions.
         QMutexLocker lock(&m_frameMutex);
-        if (index < 0 || index >= m_list.count()) return CanObjStr();
-        obj = m_list.at(index);
-        *times = frameTimesLocked(index, idDelta);
+        int pos = index;
+        if (m_viewOn.load()) {
+            if (index < 0 || size_t(index) >= m_view.size()) return CanObjStr();
+            pos = m_view[size_t(index)];
+        }
+        if (pos < 0 || pos >= m_list.count()) return CanObjStr();
+        obj = m_list.at(pos);
+        *times = frameTimesLocked(pos, idDelta);
+        if (m_viewOn.load()) {
+            // In a filtered view the frame before is the one shown before it.
+            times->listDelta = -1;
+            uint32_t d;
+            for (int i = index - 1, stop = qMax(0, index - kListDeltaSearch); i >= 0 && i >= stop; --i) {
+                const uint32_t before = m_list.at(m_view[size_t(i)]).frame.TimeStamp;
+                if (before == 0) continue;
+                if (obj.frame.TimeStamp != 0 && stampInterval(before, obj.frame.TimeStamp, &d)) times->listDelta = d;
+                break;
+            }
+        }
     }
     CanObjStr s = analyseData(&obj);
     s.index = QString::number(index);
@@ -520,6 +571,8 @@ void UlBuffer::reset()
     m_seqBase += m_list.count();
     m_list.clear();
     forgetStamps();
+    std::vector<int>().swap(m_view);
+    m_viewOn = false;
     m_count = 0;
     resizeWatch(m_maxCount.load());
     m_frames = 0;
@@ -532,6 +585,8 @@ void UlBuffer::clear()
     m_seqBase += m_list.count();
     m_list.clear();
     forgetStamps();
+    std::vector<int>().swap(m_view);
+    m_viewOn = false;
     m_count = 0;
 }
 
@@ -544,5 +599,5 @@ void UlBuffer::clearW()
 size_t UlBuffer::bytesAllocated()
 {
     QMutexLocker lock(&m_frameMutex);
-    return m_list.bytesAllocated();
+    return m_list.bytesAllocated() + m_view.capacity() * sizeof(int);
 }

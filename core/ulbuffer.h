@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QVector>
 #include <vci.h>
+#include <vector>
 
 // Time from adapter stamp a to stamp b (0.1 ms), across the counter's wrap. False when b is not
 // later than a, which means the adapter began counting again (a restart).
@@ -157,6 +158,16 @@ public:
     // A copy of stored frame index; false when out of range.
     bool getObj(int index, UlCanObj &out);
 
+    // A view of an opened log: only the stored frames at these positions (ascending) are
+    // counted and read, so a filter costs an index per shown frame instead of a copy.
+    // clearView() shows all again. Only for a buffer that is no longer being filled.
+    void setView(std::vector<int> positions);
+    void clearView();
+    bool hasView() const { return m_viewOn.load(); }
+    // Every stored frame, in order, whatever the view.
+    int storedCount();
+    bool getStoredObj(int position, UlCanObj &out);
+
     static CanObjStr analyseData(const UlCanObj *obj);
     void addWatchFrame(const UlCanObj &obj);
 
@@ -253,6 +264,8 @@ private:
     QMutex m_tapMutex;
     UlFrameTap *m_tap = nullptr;
     std::atomic<bool> m_hasTap{false};
+    std::vector<int> m_view; // guarded by the frame mutex
+    std::atomic<bool> m_viewOn{false};
 };
 
 #endif

@@ -134,11 +134,11 @@ void LogLoader::load()
             }
             VCI_CAN_OBJ v{};
             v.ID = f.id;
-            // Tenths of milliseconds since the start, as an adapter's stamp, never 0 (which
-            // would read as a frame without a stamp).
+            // Tenths of milliseconds since the start, as an adapter's stamp, plus one: never 0
+            // (which would read as a frame without a stamp), and the same for every frame, so
+            // the first interval is as exact as the others.
             const qint64 since = f.timeUs > m_startUs ? (f.timeUs - m_startUs) / 100 : 0;
-            v.TimeStamp = quint32(since);
-            if (v.TimeStamp == 0) v.TimeStamp = 1;
+            v.TimeStamp = quint32(since + 1);
             v.TimeFlag = 1;
             v.RemoteFlag = f.remote ? 1 : 0;
             v.ExternFlag = f.extended ? 1 : 0;

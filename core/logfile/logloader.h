@@ -19,7 +19,7 @@ class UlBuffer;
 // Streams: the file is read in batches, so memory is the store and one batch.
 //
 // Each frame becomes a UlCanObj: its fields from the file, TimeStamp = time since the log's
-// start in 0.1 ms units (at least 1), clock = local ms since midnight of its time, with the
+// start in 0.1 ms units plus 1 (never 0), clock = local ms since midnight of its time, with the
 // send flag for frames the analyser sent.
 //
 // Progress and cancel may be used from any thread while loading; the results once finished()

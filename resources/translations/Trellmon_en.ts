@@ -199,6 +199,46 @@ Save them before closing?</source>
         <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Open Log…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open a recorded log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Logs (*.log *.asc *.blf *.pcapng *.csv *.CSV)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>candump log (*.log)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ASC log (*.asc)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>BLF log (*.blf)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PCAP-NG capture (*.pcapng)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CSV File (*.csv *.CSV)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Log</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>TrellmonClass</name>
@@ -335,6 +375,17 @@ Save them before closing?</source>
     </message>
 </context>
 <context>
+    <name>UiDevPageCanbus</name>
+    <message>
+        <source>Not available: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Plugin: %1    Interface: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>UiDevPageNet</name>
     <message>
         <source>Work Mode:</source>
@@ -428,6 +479,25 @@ Save them before closing?</source>
     </message>
 </context>
 <context>
+    <name>UiLogLoadDlg</name>
+    <message>
+        <source>%1 frames</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>UiMdiChildCanGen</name>
     <message>
         <source>Device</source>
@@ -459,6 +529,56 @@ Save them before closing?</source>
     </message>
     <message>
         <source>The adapter is no longer connected. Close the device, and open it again once the adapter is back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UiMdiChildLog</name>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file %1 does not exist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot open the log %1:
+%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The log %1 is broken:
+%2
+The frames before the fault are shown.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Channel:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file is shown up to a fault in it: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Channel %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -561,25 +681,6 @@ Save them before closing?</source>
     </message>
 </context>
 <context>
-    <name>UiStatusBar</name>
-    <message>
-        <source>Send Time(s)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Send Frames</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Receive Frames</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Clear</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>UiRecordControl</name>
     <message>
         <source>Record</source>
@@ -633,6 +734,25 @@ The %3 frames written before stay readable in the file.</source>
     </message>
     <message>
         <source>Recorded %1: %2 frames, %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UiStatusBar</name>
+    <message>
+        <source>Send Time(s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send Frames</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Receive Frames</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -200,6 +200,46 @@ Save them before closing?</source>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
+    <message>
+        <source>Open Log…</source>
+        <translation>打开日志…</translation>
+    </message>
+    <message>
+        <source>Open a recorded log</source>
+        <translation>打开记录的日志文件</translation>
+    </message>
+    <message>
+        <source>Logs (*.log *.asc *.blf *.pcapng *.csv *.CSV)</source>
+        <translation>日志文件 (*.log *.asc *.blf *.pcapng *.csv *.CSV)</translation>
+    </message>
+    <message>
+        <source>candump log (*.log)</source>
+        <translation>candump 日志 (*.log)</translation>
+    </message>
+    <message>
+        <source>ASC log (*.asc)</source>
+        <translation>ASC 日志 (*.asc)</translation>
+    </message>
+    <message>
+        <source>BLF log (*.blf)</source>
+        <translation>BLF 日志 (*.blf)</translation>
+    </message>
+    <message>
+        <source>PCAP-NG capture (*.pcapng)</source>
+        <translation>PCAP-NG 抓包 (*.pcapng)</translation>
+    </message>
+    <message>
+        <source>CSV File (*.csv *.CSV)</source>
+        <translation>CSV 文件 (*.csv *.CSV)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>Open Log</source>
+        <translation>打开日志</translation>
+    </message>
 </context>
 <context>
     <name>TrellmonClass</name>
@@ -336,6 +376,17 @@ Save them before closing?</source>
     </message>
 </context>
 <context>
+    <name>UiDevPageCanbus</name>
+    <message>
+        <source>Not available: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Plugin: %1    Interface: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>UiDevPageNet</name>
     <message>
         <source>Work Mode:</source>
@@ -429,6 +480,25 @@ Save them before closing?</source>
     </message>
 </context>
 <context>
+    <name>UiLogLoadDlg</name>
+    <message>
+        <source>%1 frames</source>
+        <translation>%1 帧</translation>
+    </message>
+    <message>
+        <source>Open Log</source>
+        <translation>打开日志</translation>
+    </message>
+    <message>
+        <source>Loading %1</source>
+        <translation>正在加载 %1</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
     <name>UiMdiChildCanGen</name>
     <message>
         <source>Device</source>
@@ -461,6 +531,59 @@ Save them before closing?</source>
     <message>
         <source>The adapter is no longer connected. Close the device, and open it again once the adapter is back.</source>
         <translation>适配器已断开连接。请关闭设备，待适配器恢复后重新打开。</translation>
+    </message>
+</context>
+<context>
+    <name>UiMdiChildLog</name>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>%1 is not a file.</source>
+        <translation>%1 不是文件。</translation>
+    </message>
+    <message>
+        <source>The file %1 does not exist.</source>
+        <translation>文件 %1 不存在。</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cannot open the log %1:
+%2</source>
+        <translation>无法打开日志 %1：
+%2</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>The log %1 is broken:
+%2
+The frames before the fault are shown.</source>
+        <translation>日志 %1 已损坏：
+%2
+显示出错位置之前的帧。</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>通道</translation>
+    </message>
+    <message>
+        <source>Channel:</source>
+        <translation>通道：</translation>
+    </message>
+    <message>
+        <source>The file is shown up to a fault in it: %1</source>
+        <translation>文件只显示到出错位置：%1</translation>
+    </message>
+    <message>
+        <source>Channel %1</source>
+        <translation>通道 %1</translation>
     </message>
 </context>
 <context>
@@ -562,25 +685,6 @@ Save them before closing?</source>
     </message>
 </context>
 <context>
-    <name>UiStatusBar</name>
-    <message>
-        <source>Send Time(s)</source>
-        <translation>发送耗时(s)</translation>
-    </message>
-    <message>
-        <source>Send Frames</source>
-        <translation>发送帧数</translation>
-    </message>
-    <message>
-        <source>Receive Frames</source>
-        <translation>接收帧数</translation>
-    </message>
-    <message>
-        <source>Clear</source>
-        <translation>清空计数</translation>
-    </message>
-</context>
-<context>
     <name>UiRecordControl</name>
     <message>
         <source>Record</source>
@@ -637,6 +741,25 @@ The %3 frames written before stay readable in the file.</source>
     <message>
         <source>Recorded %1: %2 frames, %3</source>
         <translation>已录制 %1：%2 帧，%3</translation>
+    </message>
+</context>
+<context>
+    <name>UiStatusBar</name>
+    <message>
+        <source>Send Time(s)</source>
+        <translation>发送耗时(s)</translation>
+    </message>
+    <message>
+        <source>Send Frames</source>
+        <translation>发送帧数</translation>
+    </message>
+    <message>
+        <source>Receive Frames</source>
+        <translation>接收帧数</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清空计数</translation>
     </message>
 </context>
 </TS>

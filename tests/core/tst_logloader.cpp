@@ -78,7 +78,7 @@ void TstLogLoader::storesEveryChannel()
             QVERIFY2(o.frame.DataLen == w.len, what);
             if (!w.remote) QVERIFY2(memcmp(o.frame.Data, w.data, w.len) == 0, what);
             QVERIFY2(o.isSend() == w.tx, what);
-            const quint32 stamp = quint32(qMax<qint64>(1, (w.timeUs - loader.startUs()) / 100));
+            const quint32 stamp = quint32(qMax<qint64>(0, (w.timeUs - loader.startUs()) / 100) + 1);
             QVERIFY2(o.frame.TimeStamp == stamp, what + " stamp " + QByteArray::number(o.frame.TimeStamp));
             const int clock = QDateTime::fromMSecsSinceEpoch(w.timeUs / 1000).time().msecsSinceStartOfDay();
             QVERIFY2(o.msecs() == clock, what + " clock");

@@ -299,6 +299,36 @@ private slots:
         QCOMPARE(buf->size(), 0);
     }
 
+    void viewShowsChosenFramesOnly()
+    {
+        const VCI_CAN_OBJ f[4] = {rx(0xA), rx(0xB), rx(0xC), rx(0xD)};
+        buf->addFrame(f, 4, false);
+        buf->setView({1, 3});
+        QVERIFY(buf->hasView());
+        QCOMPARE(buf->count(), 2);
+        QCOMPARE(buf->storedCount(), 4);
+        QCOMPARE(buf->getFrame(0).id, QString("0000000b "));
+        QCOMPARE(buf->getFrame(0).index, QString("0"));
+        QCOMPARE(buf->getFrame(1).id, QString("0000000d "));
+        QVERIFY(buf->getFrame(2).id.isEmpty());
+        UlCanObj obj;
+        QVERIFY(buf->getStoredObj(2, obj));
+        QCOMPARE(obj.frame.ID, 0xCu);
+        QVERIFY(!buf->getStoredObj(4, obj));
+        buf->setView({});
+        QCOMPARE(buf->count(), 0);
+        QVERIFY(buf->getFrame(0).id.isEmpty());
+        buf->clearView();
+        QCOMPARE(buf->count(), 4);
+        QCOMPARE(buf->getFrame(2).id, QString("0000000c "));
+        // Emptying the buffer drops a view with it.
+        buf->setView({0});
+        buf->reset();
+        QVERIFY(!buf->hasView());
+        buf->addFrame(f, 2, false);
+        QCOMPARE(buf->count(), 2);
+    }
+
     void flags()
     {
         QVERIFY(!buf->getLooking());

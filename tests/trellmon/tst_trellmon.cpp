@@ -20,6 +20,8 @@
 #include "common/uifiledialog.h"
 #include "devcan.h"
 #include "hostlinksim/simulator.h"
+#include "logfile/logwriter.h"
+#include "logview/uimdichildlog.h"
 #include "sendtab/uitabsend.h"
 #include "sendtab/uitabsendtaskpage.h"
 #include "testsupport.h"
@@ -605,6 +607,46 @@ private slots:
             QCOMPARE(UlBuffer::instance(ch).countW(), 0);
             UlBuffer::instance(ch).reset();
         }
+    }
+
+    void openedLogsLiveBesideTheDevice()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("beside.log"));
+        LogFrame f;
+        f.timeUs = 1700000000000000LL;
+        f.id = 0x321;
+        f.len = 1;
+        std::unique_ptr<LogWriter> writer = LogWriter::create(LogWriter::Candump);
+        QVERIFY(writer->open(path, f.timeUs, 1) && writer->write(&f, 1) && writer->close());
+
+        Adapter &adapter = plug("HOSTLINK-I", 1);
+        QVERIFY(open(QStringLiteral("HOSTLINK-I")));
+        adapter.busFrame(0, busFrame(0x123));
+        QTRY_COMPARE(status("statusBarRecvFrames"), QStringLiteral("1"));
+
+        UiMdiChildLog *log = window->openLogFiles({path}).value(0);
+        QVERIFY(log);
+        QCOMPARE(subs().size(), 2);
+        // The log window counts nothing: the channel's counters leave the status bar.
+        QCOMPARE(window->mdiArea()->activeSubWindow()->widget(), log);
+        QCOMPARE(status("statusBarRecvFrames"), QStringLiteral("0"));
+        window->mdiArea()->setActiveSubWindow(subs().first());
+        QCOMPARE(status("statusBarRecvFrames"), QStringLiteral("1"));
+        // The live channel's frames are not the log's, nor the other way round.
+        QCOMPARE(log->buffer(0)->count(), 1);
+        QTRY_COMPARE(UlBuffer::instance(0).count(), 1);
+
+        // Closing the device closes its channel windows only.
+        action("actClose")->trigger();
+        QVERIFY(!DevCan::instance().isOpen());
+        QCOMPARE(subs().size(), 1);
+        QCOMPARE(subs().first()->widget(), log);
+        for (const char *name : {"actTabbed", "actSubWindow", "actTile", "actCascade"})
+            QVERIFY2(action(name)->isEnabled(), name);
+        subs().first()->close();
+        QTRY_VERIFY(subs().isEmpty());
+        QTRY_VERIFY(!action("actTile")->isEnabled());
     }
 };
 

@@ -27,8 +27,12 @@ QString hexText(uint32_t v)
 } // namespace
 
 UiIdFilterSetting::UiIdFilterSetting(QWidget *parent, int channel)
-    : QDialog(parent), ui(new Ui::UiIdFilterSetting), m_channel(channel),
-      m_filter(UlIdFilterMannger::instance(channel))
+    : UiIdFilterSetting(parent, &UlIdFilterMannger::instance(channel))
+{
+}
+
+UiIdFilterSetting::UiIdFilterSetting(QWidget *parent, UlIdFilterMannger *target)
+    : QDialog(parent), ui(new Ui::UiIdFilterSetting), m_target(target), m_filter(*target)
 {
     ui->setupUi(this);
 
@@ -294,7 +298,7 @@ void UiIdFilterSetting::OnLoad()
 
 void UiIdFilterSetting::accept()
 {
-    UlIdFilterMannger::instance(m_channel) = m_filter;
+    *m_target = m_filter;
     QDialog::accept();
 }
 

@@ -20,6 +20,8 @@ public:
     enum Column { ColNo, ColLow, ColHigh, ColComment, ColDelete, ColumnCount };
 
     UiIdFilterSetting(QWidget *parent, int channel);
+    // Edits a filter that belongs to no channel (an opened log's); Ok writes to *target.
+    UiIdFilterSetting(QWidget *parent, UlIdFilterMannger *target);
     ~UiIdFilterSetting() override;
 
     const UlIdFilterMannger &workingCopy() const { return m_filter; }
@@ -54,7 +56,7 @@ private:
     void warn(const QString &text);
 
     Ui::UiIdFilterSetting *ui;
-    int m_channel;
+    UlIdFilterMannger *m_target;
     UlIdFilterMannger m_filter;
     QString m_lastSavePath;
     QLabel *m_hint = nullptr;
