@@ -178,6 +178,8 @@ private slots:
         const QStringList channel0{"0x00000123", "0x1abcdef0", "0x00000123", "0x000007ff"};
         QTest::newRow("candump") << int(LogWriter::Candump) << channel0;
         QTest::newRow("asc") << int(LogWriter::Asc) << channel0;
+        QTest::newRow("blf") << int(LogWriter::Blf) << channel0;
+        QTest::newRow("pcapng") << int(LogWriter::Pcapng) << channel0;
         // Our CSV holds one channel: the frame of channel 1 is among the others.
         QTest::newRow("csv") << int(LogWriter::Csv)
                              << QStringList{"0x00000123", "0x1abcdef0", "0x00000200", "0x00000123",
@@ -240,9 +242,8 @@ private slots:
         const auto forget = qScopeGuard([] { UlNameMapping::getSingleton()->clear(); });
         rows = painted(log);
         QCOMPARE(rows[0].time, QStringLiteral("00:00:00.000.0"));
-        // Frames 1 ms and 3 ms after the first (from the second frame on: a log whose start is
-        // its first frame stamps that frame 1 rather than 0).
-        QVERIFY2(qAbs(tenthsOfMs(rows[1].time) - 10) <= 1, qPrintable(rows[1].time));
+        // Frames 1 ms and 3 ms after the first.
+        QCOMPARE(tenthsOfMs(rows[1].time), 10);
         QCOMPARE(tenthsOfMs(rows.last().time) - tenthsOfMs(rows[1].time), 20);
         QCOMPARE(rows.last().alias, QStringLiteral("Gearbox"));
         QCOMPARE(rows[0].alias, QString());
@@ -456,6 +457,55 @@ private slots:
         log->filter().setFilterMode(UlIdFilterMannger::Disable);
         log->applyFilter();
         QCOMPARE(paintedIds(log).size(), 4);
+    }
+
+    // The Δt columns, adapter time and the watch figures read an opened log's stamps, also
+    // through a filtered view (where the frame before is the one shown before).
+    void readsTrafficAsOnALiveChannel()
+    {
+        const QString path = file(QStringLiteral("traffic.blf"));
+        QVERIFY(writeLog(path, LogWriter::Blf, sampleFrames()));
+        UiMdiChildLog *log = window->openLogFiles({path}).value(0);
+        QVERIFY(log);
+        UiCanObjListWidget *table = log->frameTable();
+        tool(log, "actDeltaById")->trigger();
+        tool(log, "actDeltaInList")->trigger();
+        table->updateList();
+        const auto column = [table](int c) {
+            QStringList texts;
+            for (int r = 0; r < 4; ++r)
+                texts << table->item(r, c)->text();
+            return texts;
+        };
+        QVERIFY(!table->isColumnHidden(UiCanObjListWidget::ColDeltaId));
+        QVERIFY(!table->isColumnHidden(UiCanObjListWidget::ColDeltaList));
+        QCOMPARE(column(UiCanObjListWidget::ColDeltaId), QStringList({"", "", "2.0", ""}));
+        QCOMPARE(column(UiCanObjListWidget::ColDeltaList), QStringList({"", "1.0", "1.0", "1.0"}));
+
+        // Adapter time: the first frame's clock time, then the stamps' own intervals.
+        tool(log, "actAdapterTime")->trigger();
+        table->updateList();
+        const QString first =
+            QDateTime::fromMSecsSinceEpoch((kStartUs + 1000) / 1000).toLocalTime().toString("HH:mm:ss:zzz");
+        QCOMPARE(table->item(0, 2)->text(), first + QStringLiteral(".0"));
+        QVERIFY2(table->item(1, 2)->text() != table->item(0, 2)->text(), qPrintable(table->item(1, 2)->text()));
+
+        // Hiding 0x1ABCDEF0: the frame shown second follows the first by 2 ms.
+        log->filter().setFilterMode(UlIdFilterMannger::NotReceive);
+        log->filter().addNotReceive(UlIdFilter(0x1ABCDEF0, 0x1ABCDEF0));
+        log->applyFilter();
+        table->updateList();
+        QCOMPARE(paintedIds(log), QStringList({"0x00000123", "0x00000123", "0x000007ff"}));
+        QCOMPARE(table->item(1, UiCanObjListWidget::ColDeltaList)->text(), QStringLiteral("2.0"));
+        QCOMPARE(table->item(1, UiCanObjListWidget::ColDeltaId)->text(), QStringLiteral("2.0"));
+
+        // Watch: 0x123 twice, 2 ms apart.
+        mainAction("actWatch")->trigger();
+        table->updateList();
+        QCOMPARE(table->item(0, 4)->text(), QStringLiteral("0x00000123"));
+        QCOMPARE(table->item(0, UiCanObjListWidget::ColCount)->text(), QStringLiteral("2"));
+        QCOMPARE(table->item(0, UiCanObjListWidget::ColPeriod)->text(), QStringLiteral("2.0"));
+        mainAction("actWatch")->trigger();
     }
 
     void watchViewIsBuiltFromTheFrames()

@@ -164,6 +164,7 @@ void UiMdiChildLog::makeTable()
     UlBuffer *frames = buffer(m_current);
     delete m_list;
     m_list = new UiCanObjListWidget(m_inner, frames, &m_options);
+    m_tools->attachTable(m_list);
     m_list->setRefreshCycle(m_refreshCycle);
     if (m_autoScroll)
         m_list->onAutoScroll();
