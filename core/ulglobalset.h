@@ -8,7 +8,7 @@ struct UlChannelOptions
 {
     std::atomic<int> timeMode{2};     // 2 clock time, 1 comparative time
     std::atomic<int> numberBase{1};   // 1 hexadecimal, 0 decimal
-    std::atomic<int> sendStrategy{0}; // 0 orderly, 1 recyclable
+    std::atomic<int> sendStrategy{0}; // 0 orderly, 1 recyclable, 2 concurrent
     std::atomic<bool> taskRunning{false};
 };
 
