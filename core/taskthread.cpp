@@ -204,34 +204,44 @@ taskThread::Outcome taskThread::runConcurrent(const taskQueue &queue, unsigned g
     while (unfinished > 0) {
         if (!m_bRunning) return Outcome::Stopped;
         if (m_generation.load() != generation) return Outcome::Replaced;
-        Row *next = nullptr;
-        for (Row &row : rows) {
-            if (row.done < row.task.times && (!next || row.due < next->due)) next = &row;
-        }
-        if (next->due > Clock::now()) {
-            if (!sleepUnlessStopped(next->due)) return Outcome::Stopped;
+        auto earliest = [&rows]() -> Row * {
+            Row *next = nullptr;
+            for (Row &row : rows) {
+                if (row.done < row.task.times && (!next || row.due < next->due)) next = &row;
+            }
+            return next;
+        };
+        if (earliest()->due > Clock::now()) {
+            if (!sleepUnlessStopped(earliest()->due)) return Outcome::Stopped;
             continue; // the queue may have been replaced meanwhile
         }
-        Row &row = *next;
-        const bool lastOfRow = row.done == row.task.times - 1;
-        CanData burst;
-        m_carry = row.carry;
-        if (!buildBurst(row.frame, row.aligned, row.task, lastOfRow && unfinished == 1, burst))
-            return Outcome::Stopped;
-        row.carry = m_carry;
-        if (!pushBurst(burst)) return Outcome::Stopped;
-        ++row.done;
-        if (lastOfRow) --unfinished;
+        // Rows due at the same moment go out in one transmit, back to back on the bus, rather
+        // than each behind the others' round trips to the adapter.
         const Clock::time_point now = Clock::now();
-        if (row.task.interval <= 0) {
-            row.due = now;
-        } else {
-            const Clock::duration interval = std::chrono::milliseconds(row.task.interval);
-            row.due += interval;
-            // Held up far beyond a period (a full pipe): go on from now, without a burst of
-            // catch-up frames.
-            if (now - row.due > interval) row.due = now;
+        CanData entry;
+        for (Row *row = earliest(); row && row->due <= now; row = earliest()) {
+            if (!entry.isEmpty() && entry.size() + row->task.frames > kEntryFrames) break;
+            const bool lastOfRow = row->done == row->task.times - 1;
+            m_carry = row->carry;
+            if (!buildBurst(row->frame, row->aligned, row->task, lastOfRow && unfinished == 1, entry))
+                return Outcome::Stopped;
+            row->carry = m_carry;
+            ++row->done;
+            if (lastOfRow && --unfinished == 0) break;
+            if (row->task.interval <= 0) {
+                row->due = now + std::chrono::microseconds(1); // next round, not this one again
+            } else {
+                const Clock::duration interval = std::chrono::milliseconds(row->task.interval);
+                row->due += interval;
+                // Held up far beyond a period (a full pipe): go on from now, without a burst of
+                // catch-up frames.
+                if (now - row->due > interval) row->due = now + interval;
+            }
         }
+        // One batch: only its last frame closes it.
+        for (int i = 0; i < entry.size(); ++i)
+            entry.queue[i].groupEndFlag = i == entry.size() - 1;
+        if (!pushBurst(entry)) return Outcome::Stopped;
     }
     return m_bRunning ? Outcome::Done : Outcome::Stopped;
 }

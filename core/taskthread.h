@@ -12,6 +12,8 @@ class taskThread : public UThread
     Q_OBJECT
 public:
     static constexpr int kPipeHighWater = 10;
+    // Frames of concurrent rows due together that share one entry of the pipe.
+    static constexpr int kEntryFrames = 100;
     // The channel's send strategy for a task-page run.
     enum Strategy { Orderly = 0, Recyclable = 1, Concurrent = 2 };
 

@@ -347,20 +347,22 @@ private slots:
         t.start();
         QList<CanData> out;
         QList<qint64> at;
-        for (int i = 0; i < 8; ++i) {
+        int frames = 0;
+        while (frames < 10) {
             const QList<CanData> one = take(1);
             if (one.isEmpty()) break;
             out << one;
+            frames += one.first().size();
             at << clock.elapsed();
         }
-        QCOMPARE(out.size(), 8);
+        QCOMPARE(frames, 10);
         QVERIFY(take(1, 200).isEmpty()); // the run is over: nothing more
         QList<uint32_t> ids100;
         QList<uint8_t> data200;
         int tails = 0;
-        for (int i = 0; i < out.size(); ++i) {
-            const CanData &d = out[i];
+        for (const CanData &d : out) {
             for (int j = 0; j < d.size(); ++j) {
+                // Rows due together share one entry; only its last frame closes the batch.
                 QCOMPARE(d.at(j).groupEndFlag, j == d.size() - 1);
                 tails += d.at(j).tailFlag;
                 if (d.at(j).ID >= 0x200)
@@ -373,9 +375,12 @@ private slots:
         QCOMPARE(data200, (QList<uint8_t>{0xFF, 0x00, 0x01, 0x02}));
         QCOMPARE(tails, 1);
         QVERIFY(out.last().queue.last().tailFlag);
-        // Both rows start together; the 20 ms row is done after 100 ms, the 50 ms one after 50.
+        // Both rows start together, in one entry; the 20 ms row is done after 100 ms, the
+        // 50 ms one after 50.
+        QCOMPARE(out[0].size(), 3);
         QCOMPARE(out[0].at(0).ID, 0x100u);
-        QCOMPARE(out[1].at(0).ID, 0x200u);
+        QCOMPARE(out[0].at(1).ID, 0x200u);
+        QCOMPARE(out.size(), 7);
         QVERIFY2(at.last() >= 95, qPrintable(QString::number(at.last())));
     }
 
