@@ -199,6 +199,14 @@ Save them before closing?</source>
         <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Replay Log…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send the frames of the active window on a started channel</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>TrellmonClass</name>
