@@ -34,12 +34,14 @@ void taskThread::wakeUp()
 
 bool taskThread::isCycling() const
 {
-    return m_page.load() != 0 && UlGlobalSet::instance().channel[m_channel & 3].sendStrategy.load() == Recyclable;
+    return m_page.load() != 0 &&
+           UlGlobalSet::instance().channel[m_channel & 3].sendStrategy.load() == Recyclable;
 }
 
 bool taskThread::isConcurrent() const
 {
-    return m_page.load() != 0 && UlGlobalSet::instance().channel[m_channel & 3].sendStrategy.load() == Concurrent;
+    return m_page.load() != 0 &&
+           UlGlobalSet::instance().channel[m_channel & 3].sendStrategy.load() == Concurrent;
 }
 
 void taskThread::run()

@@ -102,7 +102,8 @@ Figures concurrentRows(int seconds)
         const uint32_t id = o.frame.ID;
         auto it = last.find(id);
         if (it != last.end())
-            f.errors.push_back(std::fabs(double(o.frame.TimeStamp - it->second) / 10.0 - kPeriods[id - 0x100]));
+            f.errors.push_back(
+                std::fabs(double(o.frame.TimeStamp - it->second) / 10.0 - kPeriods[id - 0x100]));
         last[id] = o.frame.TimeStamp;
     }
     return f;
@@ -154,7 +155,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(2, atoi(argv[1])) : 10;
     SimDevice sim(hostlinksim::AdapterConfig{}); // bus timing on
-    if (!SimDevice::openAndStart()) { // 1 Mbit/s
+    if (!SimDevice::openAndStart()) {            // 1 Mbit/s
         std::printf("could not open the emulated adapter\n");
         return 1;
     }

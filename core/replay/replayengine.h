@@ -17,10 +17,10 @@ struct ReplayOptions
         AsFast      // back to back, as fast as the bus takes them
     };
     Timing timing = AsRecorded;
-    double speed = 1.0;   // used by Scaled: 2 plays twice as fast
-    bool loop = false;    // start again after the last frame until stopped
-    QSet<quint32> ids;    // the identifiers to send; empty sends all
-    quint8 sendType = 0;  // as on the send pages: 0 normal .. 3 single self-reception
+    double speed = 1.0;  // used by Scaled: 2 plays twice as fast
+    bool loop = false;   // start again after the last frame until stopped
+    QSet<quint32> ids;   // the identifiers to send; empty sends all
+    quint8 sendType = 0; // as on the send pages: 0 normal .. 3 single self-reception
 };
 
 // Plays the frames of a buffer into a channel's send pipe, timed by their adapter time stamps

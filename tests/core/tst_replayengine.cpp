@@ -100,7 +100,7 @@ private slots:
     void initTestCase()
     {
         m_sim = std::make_unique<SimDevice>(hostlinksim::AdapterConfig{}); // timed bus
-        QVERIFY(SimDevice::openAndStart()); // 1 Mbit/s
+        QVERIFY(SimDevice::openAndStart());                                // 1 Mbit/s
         m_writer = std::make_unique<CanWriteThread>(0);
         m_writer->start();
     }
@@ -164,7 +164,8 @@ private slots:
         int within2 = 0;
         for (double e : errors)
             within2 += e <= 2.0;
-        qInfo("interval error: median %.2f ms, worst %.2f ms, %d of %d within 2 ms; offset error median %.2f ms",
+        qInfo("interval error: median %.2f ms, worst %.2f ms, %d of %d within 2 ms; offset error median %.2f "
+              "ms",
               median(errors), *std::max_element(errors.begin(), errors.end()), within2, int(errors.size()),
               median(offsets));
         // Within a millisecond on a quiet machine (bench_replay reports the figures); a loaded

@@ -7,9 +7,9 @@
 #include "threadspy.h"
 #include "ulglobalset.h"
 #include "ulpipe.h"
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QMap>
-#include <algorithm>
 #include <QtTest>
 
 static const int kChannel = 2;
@@ -388,7 +388,8 @@ private slots:
     void concurrentOnlyFromTheTaskPage()
     {
         UlGlobalSet::instance().channel[kChannel].sendStrategy = taskThread::Concurrent;
-        const QList<CanData> out = runOrderly(tasks({task(frame(0x10), 1, 2), task(frame(0x20), 1, 1)}), 3, 0);
+        const QList<CanData> out =
+            runOrderly(tasks({task(frame(0x10), 1, 2), task(frame(0x20), 1, 1)}), 3, 0);
         QCOMPARE(out.size(), 3);
         QCOMPARE(out[0].at(0).ID, 0x10u);
         QCOMPARE(out[1].at(0).ID, 0x10u);
@@ -458,9 +459,10 @@ private slots:
             std::sort(errors.begin(), errors.end());
             // The whole run keeps the period: deadlines are absolute.
             const double span = double(s.last() - s.first()) / 10.0;
-            qInfo("0x%x: median interval error %.2f ms; span %.1f ms of %.1f", id, errors[errors.size() / 2], span,
-                  period * (s.size() - 1));
-            QVERIFY2(errors[errors.size() / 2] <= 1.5, qPrintable(QString::number(errors[errors.size() / 2])));
+            qInfo("0x%x: median interval error %.2f ms; span %.1f ms of %.1f", id, errors[errors.size() / 2],
+                  span, period * (s.size() - 1));
+            QVERIFY2(errors[errors.size() / 2] <= 1.5,
+                     qPrintable(QString::number(errors[errors.size() / 2])));
             QVERIFY2(std::abs(span - period * (s.size() - 1)) <= 10.0, qPrintable(QString::number(span)));
         }
     }

@@ -83,7 +83,8 @@ void TestUiReplayDialog::replayShowsInTheLiveWindow()
     UlBuffer source;
     fill(source, 40, 5);
 
-    UiReplayDialog dialog(&source, QStringLiteral("capture.asc"), {{0, window.windowTitle(), window.sendTab()}});
+    UiReplayDialog dialog(&source, QStringLiteral("capture.asc"),
+                          {{0, window.windowTitle(), window.sendTab()}});
     QVERIFY(child<QLabel>(&dialog, "sourceLabel")->text().contains("capture.asc"));
     QVERIFY(child<QLabel>(&dialog, "sourceLabel")->text().contains("40"));
     QCOMPARE(child<QComboBox>(&dialog, "targetCombo")->currentText(), window.windowTitle());
@@ -182,7 +183,8 @@ void TestUiReplayDialog::badIdentifiersAndNoTarget()
         UiReplayDialog dialog(&source, QStringLiteral("x"), {{0, QStringLiteral("CAN0"), &tab}});
         child<QPushButton>(&dialog, "startButton")->click();
         QVERIFY(!dialog.isPlaying());
-        QCOMPARE(messages.entries.last().text, QStringLiteral("Channel CAN0 is sending. Stop its send first."));
+        QCOMPARE(messages.entries.last().text,
+                 QStringLiteral("Channel CAN0 is sending. Stop its send first."));
         tab.onStop();
     }
     {
@@ -199,7 +201,8 @@ void TestUiReplayDialog::parseIds_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QList<quint32>>("ids");
     QTest::newRow("empty: all") << "" << true << QList<quint32>{};
-    QTest::newRow("blanks and commas") << " 100,7ff ;0x18FEF100 " << true << QList<quint32>{0x100, 0x7ff, 0x18FEF100};
+    QTest::newRow("blanks and commas")
+        << " 100,7ff ;0x18FEF100 " << true << QList<quint32>{0x100, 0x7ff, 0x18FEF100};
     QTest::newRow("not hex") << "100 xyz" << false << QList<quint32>{};
     QTest::newRow("beyond 29 bits") << "20000000" << false << QList<quint32>{};
 }

@@ -438,13 +438,15 @@ void TestXmlTask::strategyIsSavedAndLoaded()
 
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), QStringLiteral("import sys, xml.etree.ElementTree as E\n"
-                                                       "r = E.parse(sys.argv[1]).getroot()\n"
-                                                       "print(r.tag, r.get('version'), r.get('SendStrategy'),"
-                                                       " len(r.findall('TaskObj')))"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, xml.etree.ElementTree as E\n"
+                                 "r = E.parse(sys.argv[1]).getroot()\n"
+                                 "print(r.tag, r.get('version'), r.get('SendStrategy'),"
+                                 " len(r.findall('TaskObj')))"),
                   path});
     QVERIFY(python.waitForFinished(30000));
-    QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), QStringLiteral("xml 1.0 Concurrent 2"));
+    QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
+             QStringLiteral("xml 1.0 Concurrent 2"));
 
     Page loaded(nullptr, 3);
     loaded.setStrategy(Page::StrategyOrderly);
@@ -452,7 +454,8 @@ void TestXmlTask::strategyIsSavedAndLoaded()
     loaded.loadTasks();
     QCOMPARE(loaded.table()->rowCount(), 2);
     QCOMPARE(loaded.strategy(), int(Page::StrategyConcurrent));
-    QCOMPARE(loaded.findChild<QPushButton *>("strategicButton")->toolTip(), QStringLiteral("Concurrent Send"));
+    QCOMPARE(loaded.findChild<QPushButton *>("strategicButton")->toolTip(),
+             QStringLiteral("Concurrent Send"));
     QVERIFY(!loaded.hasUnsavedTasks());
 
     // An older file, and one naming a strategy this program does not know: rows load, the
@@ -462,7 +465,8 @@ void TestXmlTask::strategyIsSavedAndLoaded()
         const QString old = dir.filePath("old.task");
         QFile file(old);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(kHead) + root.toUtf8() + "<TaskObj Frames=\"1\" Times=\"1\" ID=\"5\"/></xml>\n");
+        file.write(QByteArray(kHead) + root.toUtf8() +
+                   "<TaskObj Frames=\"1\" Times=\"1\" ID=\"5\"/></xml>\n");
         file.close();
         loaded.setStrategy(Page::StrategyRecyclable);
         files.names << old;

@@ -152,7 +152,8 @@ void UiReplayDialog::startReplay()
         return;
     }
     if (!target.sendTab || !DevCan::instance().isStarted(target.channel)) {
-        UiMessageBox::warning(this, tr("Replay"), tr("Channel %1 is not started.").arg(target.name), tr("Ok"));
+        UiMessageBox::warning(this, tr("Replay"), tr("Channel %1 is not started.").arg(target.name),
+                              tr("Ok"));
         return;
     }
     if (!m_source || m_source->count() == 0) {
@@ -221,9 +222,10 @@ void UiReplayDialog::updateProgress()
     if (!m_engine) return;
     const int total = m_engine->total();
     m_progress->setValue(total > 0 ? int(qint64(m_engine->position()) * m_progress->maximum() / total) : 0);
-    m_statusLabel->setText(m_engine->options().loop
-                               ? tr("%1 frames sent, pass %2.").arg(m_engine->sent()).arg(m_engine->passes() + 1)
-                               : tr("%1 frames sent.").arg(m_engine->sent()));
+    m_statusLabel->setText(
+        m_engine->options().loop
+            ? tr("%1 frames sent, pass %2.").arg(m_engine->sent()).arg(m_engine->passes() + 1)
+            : tr("%1 frames sent.").arg(m_engine->sent()));
 }
 
 void UiReplayDialog::setPlaying(bool playing)
