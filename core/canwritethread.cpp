@@ -67,7 +67,8 @@ void CanWriteThread::run()
             // offered again as the bus drains it, not dropped. No room for a long time is a
             // failure like any other.
             unsigned long taken = result;
-            int stalls = 0;
+            QElapsedTimer noRoom;
+            noRoom.start();
             while (result != 0 && taken < static_cast<unsigned long>(n)) {
                 if (!m_bRunning) {
                     dev.unlock(); // stopped: the rest of the entry is dropped
@@ -77,8 +78,10 @@ void CanWriteThread::run()
                 const unsigned long more =
                     dev.Transmit(m_channel, records + taken, static_cast<unsigned long>(n) - taken);
                 taken += more;
-                stalls = more ? 0 : stalls + 1;
-                if (stalls * kRetryWaitUs >= kNoRoomUs) result = 0;
+                if (more)
+                    noRoom.restart();
+                else if (noRoom.nsecsElapsed() / 1000 >= kNoRoomUs)
+                    result = 0;
             }
             double ms;
             {

@@ -193,7 +193,8 @@ private slots:
         CanWriteThread w(0);
         ThreadSpy error(&w, &CanWriteThread::errorSignal);
         w.start();
-        UlPipe::instance(0).push(entryOf(100));
+        for (int i = 0; i < 20; ++i) // far more than go out before the next step
+            UlPipe::instance(0).push(entryOf(100));
         // A few frames go, then the adapter has no room left at all.
         QTRY_VERIFY_WITH_TIMEOUT(m_sim->adapter().transmitPackets().size() >= 3, 5000);
         m_sim->adapter().setAckLimit(0);
