@@ -15,7 +15,9 @@
 #include "common/uimessagebox.h"
 #include "devcan.h"
 #include "logview/uimdichildlog.h"
+#include "framelist/uicanobjlistwidget.h"
 #include "opendevice/uiopendevice.h"
+#include "replay/uireplaydialog.h"
 #include "sendtab/uitabsend.h"
 #include "sendtab/uitabsendtaskpage.h"
 #include "settings/uibuffersetting.h"
@@ -181,6 +183,10 @@ void Trellmon::createActions()
     m_actExport = newAction("actExport", QStringLiteral("export.png"));
     connect(m_actExport, &QAction::triggered, this, &Trellmon::fileCnfExport);
 
+    m_actReplay = newAction("actReplay");
+    m_actReplay->setEnabled(false);
+    connect(m_actReplay, &QAction::triggered, this, &Trellmon::replayLog);
+
     m_languageGroup = new QActionGroup(this);
     createLanguageActions();
 }
@@ -226,6 +232,8 @@ void Trellmon::createMenusAndToolBar()
     ui->menuOperation->addSeparator();
     ui->menuOperation->addAction(m_actBufferSetting);
     ui->menuOperation->addAction(m_actIdFormatSetting);
+    ui->menuOperation->addSeparator();
+    ui->menuOperation->addAction(m_actReplay);
 
     ui->menuView->addAction(m_actToolbars);
     ui->menuView->addAction(m_actStatusBar);
@@ -286,6 +294,7 @@ void Trellmon::retranslateActions()
     set(m_actAbout, tr("&About"), tr("About Trellmon"));
     set(m_actImport, tr("Import"), tr("Import Config"));
     set(m_actExport, tr("Export"), tr("Export Config"));
+    set(m_actReplay, tr("Replay Log\u2026"), tr("Send the frames of the active window on a started channel"));
 }
 
 void Trellmon::setToolButtonWidth(int width)
@@ -441,6 +450,7 @@ void Trellmon::connectStatusBar(UiMdiChildCanGen *child, bool on)
 
 void Trellmon::onSubWindowActivated(QMdiSubWindow *sub)
 {
+    m_actReplay->setEnabled(DevCan::instance().isOpen() && activeBuffer());
     if (!sub) return;
     auto *child = qobject_cast<UiMdiChildCanGen *>(sub->widget());
     if (child == m_curChild) return;
@@ -534,6 +544,33 @@ void Trellmon::updateActions()
     m_actSubWindow->setEnabled(windows);
     m_actTile->setEnabled(windows);
     m_actCascade->setEnabled(windows);
+    m_actReplay->setEnabled(open && activeBuffer());
+}
+
+UlBuffer *Trellmon::activeBuffer(QString *title) const
+{
+    QMdiSubWindow *sub = m_mdiArea->activeSubWindow();
+    QWidget *window = sub ? sub->widget() : nullptr;
+    auto *table = window ? window->findChild<UiCanObjListWidget *>() : nullptr;
+    if (!table || !table->buffer()) return nullptr;
+    if (title) *title = window->windowTitle();
+    return table->buffer();
+}
+
+void Trellmon::replayLog()
+{
+    QString title;
+    UlBuffer *source = activeBuffer(&title);
+    if (!source) return;
+    QList<UiReplayDialog::Target> targets;
+    for (QMdiSubWindow *sub : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        auto *child = qobject_cast<UiMdiChildCanGen *>(sub->widget());
+        if (child && DevCan::instance().isStarted(child->channel()))
+            targets.append({child->channel(), child->windowTitle(), child->sendTab()});
+    }
+    // Modal: the source window and the device stay as they are while frames are read from it.
+    UiReplayDialog dialog(source, title, targets, this);
+    dialog.exec();
 }
 
 void Trellmon::onWatch()

@@ -12,6 +12,7 @@ class UiMdiArea;
 class UiMdiChildCanGen;
 class UiMdiChildLog;
 class UiStatusBar;
+class UlBuffer;
 namespace Ui {
 class TrellmonClass;
 }
@@ -60,6 +61,7 @@ public slots:
     void toolNameSetting();
     void onWatch();
     void onDeviceGone();
+    void replayLog();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -73,6 +75,8 @@ private:
     void retranslateActions();
     void createChannelWindows();
     void updateActions();
+    // The frames of the active sub-window (its frame table's buffer) and the window's title.
+    UlBuffer *activeBuffer(QString *title = nullptr) const;
     void connectStatusBar(UiMdiChildCanGen *child, bool on);
     void addLogWindow(UiMdiChildLog *child);
     // Asks, channel by channel, about task lists not saved; false when the user keeps them.
@@ -112,6 +116,7 @@ private:
     QAction *m_actAbout = nullptr;
     QAction *m_actImport = nullptr;
     QAction *m_actExport = nullptr;
+    QAction *m_actReplay = nullptr;
     QList<QAction *> m_languageActions;
 
     QTranslator m_translator;

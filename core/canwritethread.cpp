@@ -62,7 +62,27 @@ void CanWriteThread::run()
             emit sendSignal(static_cast<ulong>(n));
             // Recorded before sending, so a failed batch still shows in the frame table.
             buffer.addFrame(records, n, true);
-            const unsigned long result = dev.Transmit(m_channel, records, static_cast<unsigned long>(n));
+            unsigned long result = dev.Transmit(m_channel, records, static_cast<unsigned long>(n));
+            // The adapter takes fewer frames while its transmit buffer is full: the rest is
+            // offered again as the bus drains it, not dropped. No room for a long time is a
+            // failure like any other.
+            unsigned long taken = result;
+            QElapsedTimer noRoom;
+            noRoom.start();
+            while (result != 0 && taken < static_cast<unsigned long>(n)) {
+                if (!m_bRunning) {
+                    dev.unlock(); // stopped: the rest of the entry is dropped
+                    return;
+                }
+                QThread::usleep(kRetryWaitUs);
+                const unsigned long more =
+                    dev.Transmit(m_channel, records + taken, static_cast<unsigned long>(n) - taken);
+                taken += more;
+                if (more)
+                    noRoom.restart();
+                else if (noRoom.nsecsElapsed() / 1000 >= kNoRoomUs)
+                    result = 0;
+            }
             double ms;
             {
                 QMutexLocker lock(&m_clockMutex);

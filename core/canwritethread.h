@@ -12,6 +12,10 @@ class CanWriteThread : public CanThread
     Q_OBJECT
 public:
     static constexpr int kBatch = 100;
+    // Waits while the adapter has no room for the rest of a batch, and how long without room
+    // counts as a failed send.
+    static constexpr int kRetryWaitUs = 500;
+    static constexpr int kNoRoomUs = 2000000;
 
     explicit CanWriteThread(unsigned long channel = 0);
     CanWriteThread(QObject *parent, unsigned long channel);

@@ -4,6 +4,7 @@
 #include "ulglobalset.h"
 #include "ulpipe.h"
 #include <QMutexLocker>
+#include <vector>
 
 taskThread::taskThread(unsigned long channel) : UThread(), m_channel(channel) {}
 
@@ -14,6 +15,7 @@ void taskThread::setTaskQueue(taskQueue &queue)
     {
         QMutexLocker lock(&m_mutex);
         m_queue = queue;
+        ++m_generation;
     }
     wake();
 }
@@ -22,6 +24,7 @@ void taskThread::clearAll()
 {
     QMutexLocker lock(&m_mutex);
     m_queue.clear();
+    ++m_generation;
 }
 
 void taskThread::wakeUp()
@@ -31,7 +34,14 @@ void taskThread::wakeUp()
 
 bool taskThread::isCycling() const
 {
-    return m_page.load() != 0 && UlGlobalSet::instance().channel[m_channel & 3].sendStrategy.load() != 0;
+    return m_page.load() != 0 &&
+           UlGlobalSet::instance().channel[m_channel & 3].sendStrategy.load() == Recyclable;
+}
+
+bool taskThread::isConcurrent() const
+{
+    return m_page.load() != 0 &&
+           UlGlobalSet::instance().channel[m_channel & 3].sendStrategy.load() == Concurrent;
 }
 
 void taskThread::run()
@@ -59,6 +69,22 @@ void taskThread::run()
             waitWake(seen, std::chrono::steady_clock::now() + std::chrono::seconds(1));
             continue;
         }
+        if (isConcurrent()) {
+            taskQueue snapshot;
+            unsigned generation;
+            {
+                QMutexLocker lock(&m_mutex);
+                snapshot = m_queue;
+                generation = m_generation.load();
+            }
+            const Outcome outcome = runConcurrent(snapshot, generation);
+            if (outcome == Outcome::Stopped) break;
+            if (outcome == Outcome::Done) {
+                QMutexLocker lock(&m_mutex);
+                if (m_generation.load() == generation) m_queue.clear();
+            }
+            continue;
+        }
         for (int i = 0;; ++i) {
             taskObj task;
             {
@@ -80,41 +106,60 @@ void taskThread::run()
     m_page = -1;
 }
 
+bool taskThread::buildBurst(CanObj &frame, uint32_t &aligned, const taskObj &task, bool tail, CanData &burst)
+{
+    const int frames = task.frames;
+    for (int j = 0; j < frames; ++j) {
+        if (!m_bRunning) return false; // the partly built burst is dropped
+        const int idFormat = UlGlobalSet::instance().idFormat.load();
+        frame.groupEndFlag = (j == frames - 1);
+        frame.tailFlag = tail && j == frames - 1;
+        if (idFormat == UlGlobalSet::IdAlignLeft)
+            frame.ID = frametext::fromLeftAligned(aligned, frame.ExternFlag == 1);
+        burst.push(frame);
+        if (task.idRule == 1) increaseId(frame, aligned, idFormat);
+        if (task.dataRule == 1) increaseData(frame);
+    }
+    frame.tailFlag = false;
+    frame.groupEndFlag = false;
+    return true;
+}
+
+bool taskThread::pushBurst(const CanData &burst)
+{
+    UlPipe &pipe = UlPipe::instance(static_cast<int>(m_channel));
+    pipe.push(burst);
+    // Back-pressure: the write thread wakes us as it drains.
+    while (pipe.count() > kPipeHighWater) {
+        if (!m_bRunning) return false;
+        pipe.waitForRoom(kPipeHighWater, 100);
+    }
+    return true;
+}
+
+static bool hasTemplate(const taskObj &task)
+{
+    return task.size() > 0 && !task.groups.first().isEmpty();
+}
+
 bool taskThread::runTask(const taskObj &task, int initialCount, int tasksDone)
 {
-    if (task.size() == 0 || task.groups.first().isEmpty()) return m_bRunning; // no template: nothing to send
+    if (!hasTemplate(task)) return m_bRunning; // no template: nothing to send
     CanObj frame = task.groups.first().queue.first();
     frame.tailFlag = false;
     frame.groupEndFlag = false;
     uint32_t aligned = frame.ID; // the running identifier in left-aligned form
     m_carry = false;
-    UlPipe &pipe = UlPipe::instance(static_cast<int>(m_channel));
     const int times = task.times;
-    const int frames = task.frames;
     using Clock = std::chrono::steady_clock;
     Clock::time_point pushedAt{};
 
     for (int k = 0; k < times; ++k) {
         if (!m_bRunning) return false;
         CanData burst;
-        for (int j = 0; j < frames; ++j) {
-            if (!m_bRunning) return false; // the partly built burst is dropped
-            const int idFormat = UlGlobalSet::instance().idFormat.load();
-            frame.groupEndFlag = (j == frames - 1);
-            frame.tailFlag =
-                !isCycling() && tasksDone == initialCount - 1 && k == times - 1 && j == frames - 1;
-            if (idFormat == UlGlobalSet::IdAlignLeft)
-                frame.ID = frametext::fromLeftAligned(aligned, frame.ExternFlag == 1);
-            burst.push(frame);
-            if (task.idRule == 1) increaseId(frame, aligned, idFormat);
-            if (task.dataRule == 1) increaseData(frame);
-        }
-        pipe.push(burst);
-        // Back-pressure: the write thread wakes us as it drains.
-        while (pipe.count() > kPipeHighWater) {
-            if (!m_bRunning) return false;
-            pipe.waitForRoom(kPipeHighWater, 100);
-        }
+        const bool tail = !isCycling() && tasksDone == initialCount - 1 && k == times - 1;
+        if (!buildBurst(frame, aligned, task, tail, burst)) return false;
+        if (!pushBurst(burst)) return false;
         if (task.interval > 0) {
             // The pause runs from when this push was due, not from when it finished, so the
             // time spent building and queuing does not stretch every period. A push that fell
@@ -126,6 +171,81 @@ bool taskThread::runTask(const taskObj &task, int initialCount, int tasksDone)
         }
     }
     return m_bRunning;
+}
+
+taskThread::Outcome taskThread::runConcurrent(const taskQueue &queue, unsigned generation)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Row
+    {
+        taskObj task;
+        CanObj frame;
+        uint32_t aligned = 0;
+        bool carry = false;
+        int done = 0; // repetitions queued
+        Clock::time_point due;
+    };
+    // Every row starts at the same instant; each keeps its own deadline, counted from that
+    // instant by whole intervals, so late wake-ups do not add up over a long run.
+    const Clock::time_point start = Clock::now();
+    std::vector<Row> rows;
+    rows.reserve(static_cast<size_t>(queue.size()));
+    for (const taskObj &task : queue) {
+        if (!hasTemplate(task) || task.frames < 1 || task.times < 1) continue;
+        Row row;
+        row.task = task;
+        row.frame = task.groups.first().queue.first();
+        row.frame.tailFlag = false;
+        row.frame.groupEndFlag = false;
+        row.aligned = row.frame.ID;
+        row.due = start;
+        rows.push_back(row);
+    }
+    int unfinished = static_cast<int>(rows.size());
+
+    while (unfinished > 0) {
+        if (!m_bRunning) return Outcome::Stopped;
+        if (m_generation.load() != generation) return Outcome::Replaced;
+        auto earliest = [&rows]() -> Row * {
+            Row *next = nullptr;
+            for (Row &row : rows) {
+                if (row.done < row.task.times && (!next || row.due < next->due)) next = &row;
+            }
+            return next;
+        };
+        if (earliest()->due > Clock::now()) {
+            if (!sleepUnlessStopped(earliest()->due)) return Outcome::Stopped;
+            continue; // the queue may have been replaced meanwhile
+        }
+        // Rows due at the same moment go out in one transmit, back to back on the bus, rather
+        // than each behind the others' round trips to the adapter.
+        const Clock::time_point now = Clock::now();
+        CanData entry;
+        for (Row *row = earliest(); row && row->due <= now; row = earliest()) {
+            if (!entry.isEmpty() && entry.size() + row->task.frames > kEntryFrames) break;
+            const bool lastOfRow = row->done == row->task.times - 1;
+            m_carry = row->carry;
+            if (!buildBurst(row->frame, row->aligned, row->task, lastOfRow && unfinished == 1, entry))
+                return Outcome::Stopped;
+            row->carry = m_carry;
+            ++row->done;
+            if (lastOfRow && --unfinished == 0) break;
+            if (row->task.interval <= 0) {
+                row->due = now + std::chrono::microseconds(1); // next round, not this one again
+            } else {
+                const Clock::duration interval = std::chrono::milliseconds(row->task.interval);
+                row->due += interval;
+                // Held up far beyond a period (a full pipe): go on from now, without a burst of
+                // catch-up frames.
+                if (now - row->due > interval) row->due = now + interval;
+            }
+        }
+        // One batch: only its last frame closes it.
+        for (int i = 0; i < entry.size(); ++i)
+            entry.queue[i].groupEndFlag = i == entry.size() - 1;
+        if (!pushBurst(entry)) return Outcome::Stopped;
+    }
+    return m_bRunning ? Outcome::Done : Outcome::Stopped;
 }
 
 void taskThread::increaseId(CanObj &frame, uint32_t &aligned, int idFormat)

@@ -11,7 +11,7 @@ struct UlChannelOptions
 
     std::atomic<int> timeMode{ClockTime}; // TimeMode
     std::atomic<int> numberBase{1};       // 1 hexadecimal, 0 decimal
-    std::atomic<int> sendStrategy{0};     // 0 orderly, 1 recyclable
+    std::atomic<int> sendStrategy{0};     // 0 orderly, 1 recyclable, 2 concurrent
     std::atomic<bool> taskRunning{false};
     std::atomic<int> deltaColumns{0};   // DeltaColumn bits: the Δt columns shown
     std::atomic<bool> watchById{false}; // watch rows sorted by identifier, else first seen first

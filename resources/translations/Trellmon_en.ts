@@ -237,6 +237,13 @@ Save them before closing?</source>
     </message>
     <message>
         <source>Open Log</source>
+    </message>
+    <message>
+        <source>Replay Log…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send the frames of the active window on a started channel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -240,6 +240,14 @@ Save them before closing?</source>
         <source>Open Log</source>
         <translation>打开日志</translation>
     </message>
+    <message>
+        <source>Replay Log…</source>
+        <translation>回放日志…</translation>
+    </message>
+    <message>
+        <source>Send the frames of the active window on a started channel</source>
+        <translation>将当前窗口的帧在已启动的通道上发送</translation>
+    </message>
 </context>
 <context>
     <name>TrellmonClass</name>

@@ -261,6 +261,10 @@
         <source>Task File(*.%1);;All Files(*)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Concurrent Send</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>xmlTaskReader</name>

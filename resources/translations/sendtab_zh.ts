@@ -265,6 +265,10 @@
         <source>Task File(*.%1);;All Files(*)</source>
         <translation>任务文件(*.%1);;所有文件(*)</translation>
     </message>
+    <message>
+        <source>Concurrent Send</source>
+        <translation>并行发送</translation>
+    </message>
 </context>
 <context>
     <name>xmlTaskReader</name>

@@ -5,6 +5,7 @@
 #include "threadspy.h"
 #include "ulbuffer.h"
 #include "ulpipe.h"
+#include <QElapsedTimer>
 #include <QtTest>
 
 static CanData entryOf(int frames, const QList<int> &groupEnds = {}, int tailAt = -1)
@@ -159,9 +160,11 @@ private slots:
         QCOMPARE(e.ErrCode, 0u); // the thread read and so cleared the error
     }
 
-    void partialTransmitIsNotAFailure()
+    // The adapter takes one frame of each packet (a full transmit buffer): the rest of the
+    // batch is offered again until all of it went out, without an error.
+    void partialTransmitOffersTheRest()
     {
-        // The adapter takes one frame of the first packet: the transmit reports 1 of 5.
+        DevCan::instance().clearBuffer(1);
         m_sim->adapter().setAckLimit(1);
         CanWriteThread w(0);
         ThreadSpy used(&w, &CanWriteThread::usedTimeSignal);
@@ -169,12 +172,38 @@ private slots:
         w.start();
         UlPipe::instance(0).push(entryOf(5));
         QTRY_COMPARE_WITH_TIMEOUT(used.count(), 1, 10000);
-        QTest::qWait(50);
         m_sim->adapter().setAckLimit(-1);
-        QVERIFY(framesTransmitted() < 5); // the device stopped after the short acknowledgement
+        // Each frame once, in order, on the other channel of the bus.
+        QList<uint32_t> ids;
+        VCI_CAN_OBJ got[100];
+        QTRY_VERIFY_WITH_TIMEOUT(DevCan::instance().getReceiveNum(1) >= 5, 5000);
+        const unsigned long n = DevCan::instance().Receive(1, got, 100, 100);
+        for (unsigned long i = 0; i < n && i < 100; ++i)
+            ids << got[i].ID;
+        QCOMPARE(ids, (QList<uint32_t>{0x100, 0x101, 0x102, 0x103, 0x104}));
         QCOMPARE(error.count(), 0);
         QVERIFY(w.isRunning());
         QVERIFY(w.stopAndWait(5000));
+    }
+
+    // No room at all after a short acceptance: after a while that is a failed send.
+    void noRoomForTheRestFails()
+    {
+        m_sim->adapter().setAckLimit(1);
+        CanWriteThread w(0);
+        ThreadSpy error(&w, &CanWriteThread::errorSignal);
+        w.start();
+        for (int i = 0; i < 20; ++i) // far more than go out before the next step
+            UlPipe::instance(0).push(entryOf(100));
+        // A few frames go, then the adapter has no room left at all.
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->adapter().transmitPackets().size() >= 3, 5000);
+        m_sim->adapter().setAckLimit(0);
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(w.wait(15000));
+        m_sim->adapter().setAckLimit(-1);
+        QCOMPARE(error.count(), 1);
+        QVERIFY(t.elapsed() >= CanWriteThread::kNoRoomUs / 1000 - 100);
     }
 
     void stopLeavesEntriesQueued()

@@ -1,9 +1,15 @@
-// The task thread: what it queues into the channel's pipe, by the task's rules.
+// The task thread: what it queues into the channel's pipe, by the task's rules; the concurrent
+// strategy also over the real chain, timed by the receiving channel's adapter stamps.
+#include "canwritethread.h"
+#include "devcan.h"
+#include "simfixture.h"
 #include "taskthread.h"
 #include "threadspy.h"
 #include "ulglobalset.h"
 #include "ulpipe.h"
+#include <algorithm>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QtTest>
 
 static const int kChannel = 2;
@@ -323,6 +329,142 @@ private slots:
         QVERIFY(out[1].isEmpty());
         QCOMPARE(out[2].at(0).ID, 3u);
         QVERIFY(out[2].at(0).tailFlag);
+    }
+
+    // Every row on its own interval, all from one start: a row keeps its own identifier and
+    // data counting and its own repetitions; only the run's very last frame is the tail.
+    void concurrentRowsKeepTheirOwnCounts()
+    {
+        UlGlobalSet::instance().channel[kChannel].sendStrategy = taskThread::Concurrent;
+        taskThread t(kChannel);
+        StopOnExit guard{t};
+        taskQueue q = tasks({task(frame(0x100, false, {0}), 1, 6, 1, 1, 20),
+                             task(frame(0x200, false, {0xFF}), 2, 2, 0, 1, 50)});
+        t.setTaskQueue(q);
+        t.setPage(1);
+        QElapsedTimer clock;
+        clock.start();
+        t.start();
+        QList<CanData> out;
+        QList<qint64> at;
+        int frames = 0;
+        while (frames < 10) {
+            const QList<CanData> one = take(1);
+            if (one.isEmpty()) break;
+            out << one;
+            frames += one.first().size();
+            at << clock.elapsed();
+        }
+        QCOMPARE(frames, 10);
+        QVERIFY(take(1, 200).isEmpty()); // the run is over: nothing more
+        QList<uint32_t> ids100;
+        QList<uint8_t> data200;
+        int tails = 0;
+        for (const CanData &d : out) {
+            for (int j = 0; j < d.size(); ++j) {
+                // Rows due together share one entry; only its last frame closes the batch.
+                QCOMPARE(d.at(j).groupEndFlag, j == d.size() - 1);
+                tails += d.at(j).tailFlag;
+                if (d.at(j).ID >= 0x200)
+                    data200 << d.at(j).Data[0];
+                else
+                    ids100 << d.at(j).ID;
+            }
+        }
+        QCOMPARE(ids100, (QList<uint32_t>{0x100, 0x101, 0x102, 0x103, 0x104, 0x105}));
+        QCOMPARE(data200, (QList<uint8_t>{0xFF, 0x00, 0x01, 0x02}));
+        QCOMPARE(tails, 1);
+        QVERIFY(out.last().queue.last().tailFlag);
+        // Both rows start together, in one entry; the 20 ms row is done after 100 ms, the
+        // 50 ms one after 50.
+        QCOMPARE(out[0].size(), 3);
+        QCOMPARE(out[0].at(0).ID, 0x100u);
+        QCOMPARE(out[0].at(1).ID, 0x200u);
+        QCOMPARE(out.size(), 7);
+        QVERIFY2(at.last() >= 95, qPrintable(QString::number(at.last())));
+    }
+
+    // A base-page run is orderly whatever the strategy says.
+    void concurrentOnlyFromTheTaskPage()
+    {
+        UlGlobalSet::instance().channel[kChannel].sendStrategy = taskThread::Concurrent;
+        const QList<CanData> out =
+            runOrderly(tasks({task(frame(0x10), 1, 2), task(frame(0x20), 1, 1)}), 3, 0);
+        QCOMPARE(out.size(), 3);
+        QCOMPARE(out[0].at(0).ID, 0x10u);
+        QCOMPARE(out[1].at(0).ID, 0x10u);
+        QCOMPARE(out[2].at(0).ID, 0x20u);
+    }
+
+    void stopEndsAConcurrentRun()
+    {
+        UlGlobalSet::instance().channel[kChannel].sendStrategy = taskThread::Concurrent;
+        taskThread t(kChannel);
+        taskQueue q = tasks({task(frame(1), 1, 1000, 0, 0, 1000), task(frame(2), 1, 1000, 0, 0, 700)});
+        t.setTaskQueue(q);
+        t.setPage(1);
+        t.start();
+        QCOMPARE(take(2).size(), 2);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(t.stopAndWait(5000));
+        QVERIFY(clock.elapsed() < 500); // not held by the rows' long sleeps
+        QCOMPARE(t.getPage(), -1);
+    }
+
+    // Over the real chain at 1 Mbit/s: 0x100 every 10 ms beside 0x200 every 50 ms, measured by
+    // the adapter stamps of the other channel of the bus.
+    void concurrentPeriodsOnTheBus()
+    {
+        SimDevice sim(hostlinksim::AdapterConfig{});
+        QVERIFY(SimDevice::openAndStart());
+        UlGlobalSet::instance().channel[0].sendStrategy = taskThread::Concurrent;
+        UlPipe::instance(0).clear();
+        CanWriteThread writer(0);
+        taskThread t(0);
+        writer.start();
+        taskQueue q = tasks({task(frame(0x100, false, {1, 2}), 1, 60, 0, 0, 10),
+                             task(frame(0x200, false, {3}), 1, 12, 0, 0, 50)});
+        t.setTaskQueue(q);
+        t.setPage(1);
+        t.start();
+        QMap<uint32_t, QList<uint32_t>> stamps;
+        VCI_CAN_OBJ got[100];
+        QElapsedTimer clock;
+        clock.start();
+        int total = 0;
+        while (total < 72 && clock.elapsed() < 5000) {
+            // No wait inside the call: it would hold the device from the write thread.
+            const unsigned long n = DevCan::instance().Receive(1, got, 100, 0);
+            if (n == 0) QThread::msleep(5);
+            for (unsigned long i = 0; i < n && i < 100; ++i) {
+                stamps[got[i].ID] << got[i].TimeStamp;
+                ++total;
+            }
+        }
+        t.clearAll();
+        t.stopAndWait(5000);
+        writer.stopAndWait(5000);
+        DevCan::instance().closeDevice();
+        UlGlobalSet::instance().channel[0].sendStrategy = 0;
+
+        QCOMPARE(stamps.value(0x100).size(), 60);
+        QCOMPARE(stamps.value(0x200).size(), 12);
+        for (uint32_t id : {0x100u, 0x200u}) {
+            const QList<uint32_t> &s = stamps[id];
+            const double period = id == 0x100 ? 10.0 : 50.0;
+            QList<double> errors;
+            for (int i = 1; i < s.size(); ++i)
+                errors << std::abs(double(s[i] - s[i - 1]) / 10.0 - period);
+            std::sort(errors.begin(), errors.end());
+            // The whole run keeps the period: deadlines are absolute.
+            const double span = double(s.last() - s.first()) / 10.0;
+            qInfo("0x%x: median interval error %.2f ms; span %.1f ms of %.1f", id, errors[errors.size() / 2],
+                  span, period * (s.size() - 1));
+            QVERIFY2(errors[errors.size() / 2] <= 1.5,
+                     qPrintable(QString::number(errors[errors.size() / 2])));
+            QVERIFY2(std::abs(span - period * (s.size() - 1)) <= 10.0, qPrintable(QString::number(span)));
+        }
     }
 
     void stopBeforeRunBegins()

@@ -22,6 +22,7 @@
 #include "hostlinksim/simulator.h"
 #include "logfile/logwriter.h"
 #include "logview/uimdichildlog.h"
+#include "replay/uireplaydialog.h"
 #include "sendtab/uitabsend.h"
 #include "sendtab/uitabsendtaskpage.h"
 #include "testsupport.h"
@@ -586,6 +587,46 @@ private slots:
             action("actClose")->trigger();
             QVERIFY(!DevCan::instance().isOpen());
         }
+    }
+
+    // "Replay Log…" plays what the active window holds onto a started channel: here the frames
+    // channel 1 received go out again on channel 0, and show in its window as sent.
+    void replayFromTheActiveWindow()
+    {
+        QAction *replay = action("actReplay");
+        QVERIFY(replay);
+        QVERIFY(window->findChild<QMenu *>(QStringLiteral("menuOperation"))->actions().contains(replay));
+        QCOMPARE(replay->text(), QStringLiteral("回放日志…"));
+        QVERIFY(!replay->isEnabled()); // no window, no frames
+        Adapter &adapter = plug("HOSTLINK-2I", 2);
+        QVERIFY(open(QStringLiteral("HOSTLINK-2I")));
+        QVERIFY(replay->isEnabled());
+        for (int i = 0; i < 5; ++i)
+            adapter.busFrame(1, busFrame(0x240 + i));
+        QTRY_COMPARE(child(1)->recvFrames(), 5ul);
+        window->mdiArea()->setActiveSubWindow(subs().at(1));
+
+        bool played = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<UiReplayDialog *>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            auto *target = dialog->findChild<QComboBox *>(QStringLiteral("targetCombo"));
+            target->setCurrentIndex(target->findText(child(0)->windowTitle()));
+            dialog->findChild<QPushButton *>(QStringLiteral("startButton"))->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->isPlaying(), 10000);
+            played = true;
+            dialog->close();
+        });
+        replay->trigger();
+        QVERIFY(played);
+        QTRY_COMPARE(child(0)->sendFrames(), 5ul);
+        QList<uint32_t> ids;
+        for (int i = 0; i < UlBuffer::instance(0).count(); ++i) {
+            UlCanObj o;
+            QVERIFY(UlBuffer::instance(0).getObj(i, o));
+            if (UlBuffer::isSendFrame(&o.frame)) ids << o.frame.ID;
+        }
+        QCOMPARE(ids, (QList<uint32_t>{0x240, 0x241, 0x242, 0x243, 0x244}));
     }
 
     void watchModeTogglesAndClearsOnLeaving()

@@ -427,9 +427,10 @@ void TestUiTabSendTaskPage::strategy()
     auto *menu = page.findChild<QMenu *>();
     QVERIFY(menu);
     const QList<QAction *> actions = menu->actions();
-    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions.size(), 3);
     QCOMPARE(actions[0]->text(), QStringLiteral("Orderly Send"));
     QCOMPARE(actions[1]->text(), QStringLiteral("Recyclable Send"));
+    QCOMPARE(actions[2]->text(), QStringLiteral("Concurrent Send"));
     QVERIFY(actions[1]->isChecked());
     menu->hide();
 
@@ -437,6 +438,10 @@ void TestUiTabSendTaskPage::strategy()
     QCOMPARE(sendStrategy(1), 0);
     QVERIFY(actions[0]->isChecked());
     QVERIFY(!actions[1]->isChecked());
+    actions[2]->trigger();
+    QCOMPARE(sendStrategy(1), 2);
+    QVERIFY(actions[2]->isChecked());
+    QCOMPARE(button->toolTip(), QStringLiteral("Concurrent Send"));
     actions[1]->trigger();
     QCOMPARE(sendStrategy(1), 1);
     // Other channels keep their own strategy.

@@ -5,6 +5,8 @@
 #include "taskfile/xmltaskwriter.h"
 
 #include <QBuffer>
+#include <QProcess>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTranslator>
 #include <QtTest>
@@ -100,6 +102,8 @@ private slots:
     void taskObjCountsAnywhereBelowTheRoot();
     void saveAndLoadOnThePage();
     void pageWarnsAboutBadFiles();
+    void strategyIsSavedAndLoaded();
+    void strategyAttributeChangesNoRow();
 };
 
 void TestXmlTask::defaultRowIsWrittenExactly()
@@ -411,6 +415,92 @@ void TestXmlTask::saveAndLoadOnThePage()
     QCOMPARE(cell(loaded, 1, Page::ColId), QStringLiteral("07ff"));
     QCOMPARE(cell(loaded, 1, Page::ColData), QStringLiteral("11 22 "));
     QCOMPARE(messages.entries.size(), 0);
+}
+
+// The task page's strategy goes into the file as a root attribute (read here by Python's own
+// XML parser too) and comes back on loading; a file without one leaves the page's strategy.
+void TestXmlTask::strategyIsSavedAndLoaded()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("concurrent.task");
+    MessageLog messages;
+    FileAnswers files;
+
+    Page page(nullptr, 3);
+    page.onAddTask();
+    page.addTask(toTaskObj(task(0x200, false, QByteArray("\x01", 1))));
+    page.setStrategy(Page::StrategyConcurrent);
+    files.names << path;
+    page.saveTasks();
+    QVERIFY(!page.hasUnsavedTasks());
+    page.setStrategy(Page::StrategyOrderly);
+    QVERIFY(page.hasUnsavedTasks()); // the strategy is part of what is saved
+
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, xml.etree.ElementTree as E\n"
+                                 "r = E.parse(sys.argv[1]).getroot()\n"
+                                 "print(r.tag, r.get('version'), r.get('SendStrategy'),"
+                                 " len(r.findall('TaskObj')))"),
+                  path});
+    QVERIFY(python.waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
+             QStringLiteral("xml 1.0 Concurrent 2"));
+
+    Page loaded(nullptr, 3);
+    loaded.setStrategy(Page::StrategyOrderly);
+    files.names << path;
+    loaded.loadTasks();
+    QCOMPARE(loaded.table()->rowCount(), 2);
+    QCOMPARE(loaded.strategy(), int(Page::StrategyConcurrent));
+    QCOMPARE(loaded.findChild<QPushButton *>("strategicButton")->toolTip(),
+             QStringLiteral("Concurrent Send"));
+    QVERIFY(!loaded.hasUnsavedTasks());
+
+    // An older file, and one naming a strategy this program does not know: rows load, the
+    // strategy stays as it was.
+    const QStringList roots{"<xml version=\"1.0\">", "<xml version=\"1.0\" SendStrategy=\"Sometimes\">"};
+    for (const QString &root : roots) {
+        const QString old = dir.filePath("old.task");
+        QFile file(old);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(kHead) + root.toUtf8() +
+                   "<TaskObj Frames=\"1\" Times=\"1\" ID=\"5\"/></xml>\n");
+        file.close();
+        loaded.setStrategy(Page::StrategyRecyclable);
+        files.names << old;
+        loaded.loadTasks();
+        QCOMPARE(loaded.table()->rowCount(), 1);
+        QCOMPARE(cell(loaded, 0, Page::ColId), QStringLiteral("0005"));
+        QCOMPARE(loaded.strategy(), int(Page::StrategyRecyclable));
+    }
+    QCOMPARE(messages.entries.size(), 0);
+}
+
+// A file with the attribute reads into exactly the rows of the same file without it, as a
+// reader that knows nothing of it reads it.
+void TestXmlTask::strategyAttributeChangesNoRow()
+{
+    Page page(nullptr, 2);
+    page.onAddTask();
+    page.addTask(toTaskObj(task(0x1abcdef, true, QByteArray("\x11\x22\x33", 3))));
+    QBuffer with, without;
+    with.open(QIODevice::WriteOnly | QIODevice::Text);
+    without.open(QIODevice::WriteOnly | QIODevice::Text);
+    xmlTaskWriter(page.table(), Page::StrategyConcurrent).writeFile(&with);
+    xmlTaskWriter(page.table()).writeFile(&without);
+    QVERIFY(with.data().contains("SendStrategy=\"Concurrent\""));
+    QVERIFY(!without.data().contains("SendStrategy"));
+    QCOMPARE(taskElements(with.data()), taskElements(without.data()));
+
+    Page a(nullptr, 2), b(nullptr, 2);
+    QVERIFY(readDocument(a, with.data()));
+    QVERIFY(readDocument(b, without.data()));
+    QCOMPARE(a.table()->rowCount(), 2);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < Page::ColumnCount; ++column)
+            QCOMPARE(value(a, row, column), value(b, row, column));
 }
 
 void TestXmlTask::pageWarnsAboutBadFiles()

@@ -30,7 +30,7 @@ SendTask fromTaskObj(const taskObj &task);
 
 // Per-process send settings the pages read and write.
 bool idFormatLeftAligned();
-int sendStrategy(int channel); // 0 orderly, 1 recyclable
+int sendStrategy(int channel); // 0 orderly, 1 recyclable, 2 concurrent
 void setSendStrategy(int channel, int strategy);
 void setTaskRunning(int channel, bool running);
 

@@ -94,9 +94,34 @@ void UiTabSend::onStart(taskQueue queue)
     }
 }
 
+bool UiTabSend::beginExternalSend()
+{
+    if (m_external || (m_taskThread->isRunning() && m_taskThread->getPage() != -1)) return false;
+    if (m_writeThread->isRunning() && !m_writeThread->isRunFlagSet()) m_writeThread->stopAndWait(kStopWaitMs);
+    if (!m_writeThread->isRunning()) {
+        UlPipe::instance(m_channel).clear();
+        m_writeThread->start();
+    }
+    m_external = true;
+    emit start();
+    onTaskChangeStatus();
+    return true;
+}
+
+void UiTabSend::endExternalSend()
+{
+    if (!m_external) return;
+    m_external = false;
+    onTaskChangeStatus();
+}
+
 void UiTabSend::onStop()
 {
     const int index = currentIndex();
+    if (m_external) {
+        m_external = false;
+        emit externalSendStopped();
+    }
     // Waits for both loops to leave, so no transmit of this channel is in flight when the
     // channel is reset or the device closed; the stop wakes them from every wait.
     m_writeThread->stopAndWait(kStopWaitMs);
@@ -108,7 +133,7 @@ void UiTabSend::onStop()
 
 void UiTabSend::onAskTaskRunning(int asking)
 {
-    const bool running = m_taskThread->isRunning() && m_taskThread->getPage() != -1;
+    const bool running = m_external || (m_taskThread->isRunning() && m_taskThread->getPage() != -1);
     setTaskRunning(m_channel, running);
     if (UiTabSendPage *p = page(asking)) p->onAnswerTaskRunning(running);
     const int sending = m_taskThread->getPage();

@@ -24,6 +24,12 @@ public:
     UiTabSendTaskPage *taskPage() const { return m_taskPage; }
     int channel() const { return m_channel; }
 
+    // Another sender (a replay) fills this channel's pipe: starts the write thread and holds
+    // the pages' own sends back until endExternalSend(). False while a page's send runs.
+    bool beginExternalSend();
+    void endExternalSend();
+    bool externalSendActive() const { return m_external; }
+
 signals:
     void start();
     void usedTimeSignal(double seconds);
@@ -31,6 +37,9 @@ signals:
     void sendErrorSignal();
     void maxIdErrorSignal();
     void idFormatChangedSignal();
+    // The channel's sending was stopped (Stop on a page, a failure, the channel stopped)
+    // while another sender used it; that sender should stop.
+    void externalSendStopped();
 
 public slots:
     void onStart(taskQueue queue);
@@ -52,6 +61,7 @@ private:
     taskThread *m_taskThread;
     CanWriteThread *m_writeThread;
     int m_channel;
+    bool m_external = false;
 };
 
 #endif

@@ -48,6 +48,11 @@ const char *const kRules[] = {QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Fixed"),
 
 const char *const kOrderIcon = ":/Resources/order.png";
 const char *const kRecycleIcon = ":/Resources/recycle.png";
+const char *const kConcurrentIcon = ":/Resources/time_show.png";
+const char *const kStrategyNames[] = {QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Orderly Send"),
+                                      QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Recyclable Send"),
+                                      QT_TRANSLATE_NOOP("UiTabSendTaskPage", "Concurrent Send")};
+const char *const kStrategyIcons[] = {kOrderIcon, kRecycleIcon, kConcurrentIcon};
 
 const int kRowHeight = 20;
 
@@ -331,44 +336,57 @@ void UiTabSendTaskPage::onStrategicChanged()
         m_strategyMenu = new QMenu(this);
         auto *group = new QActionGroup(m_strategyMenu);
         group->setExclusive(true);
-        m_orderAction = m_strategyMenu->addAction(QIcon(QString::fromLatin1(kOrderIcon)), QString());
-        m_recycleAction = m_strategyMenu->addAction(QIcon(QString::fromLatin1(kRecycleIcon)), QString());
-        for (QAction *action : {m_orderAction, m_recycleAction}) {
+        for (int strategy = 0; strategy < StrategyCount; ++strategy) {
+            QAction *action =
+                m_strategyMenu->addAction(QIcon(QString::fromLatin1(kStrategyIcons[strategy])), QString());
+            action->setObjectName(QStringLiteral("strategyAction%1").arg(strategy));
             action->setCheckable(true);
+            action->setChecked(sendStrategy(m_channel) == strategy);
             group->addAction(action);
+            m_strategyActions[strategy] = action;
+            connect(action, &QAction::triggered, this, [this, strategy] { setStrategy(strategy); });
         }
-        const bool recycle = sendStrategy(m_channel) != 0;
-        m_recycleAction->setChecked(recycle);
-        m_orderAction->setChecked(!recycle);
-        connect(m_orderAction, &QAction::triggered, this, &UiTabSendTaskPage::onStrategicOrder);
-        connect(m_recycleAction, &QAction::triggered, this, &UiTabSendTaskPage::onStrategicRecycle);
         retranslateStrategy();
     }
     QPushButton *button = ui->strategicButton;
     m_strategyMenu->popup(button->mapToGlobal(QPoint(button->width(), 0)));
 }
 
+void UiTabSendTaskPage::setStrategy(int strategy)
+{
+    if (strategy < 0 || strategy >= StrategyCount) return;
+    setSendStrategy(m_channel, strategy);
+    ui->strategicButton->setIcon(QIcon(QString::fromLatin1(kStrategyIcons[strategy])));
+    ui->strategicButton->setToolTip(tr(kStrategyNames[strategy]));
+    if (m_strategyActions[strategy]) m_strategyActions[strategy]->setChecked(true);
+}
+
+int UiTabSendTaskPage::strategy() const
+{
+    return sendStrategy(m_channel);
+}
+
 void UiTabSendTaskPage::onStrategicOrder()
 {
-    setSendStrategy(m_channel, 0);
-    ui->strategicButton->setIcon(QIcon(QString::fromLatin1(kOrderIcon)));
-    ui->strategicButton->setToolTip(tr("Orderly Send"));
-    if (m_orderAction) m_orderAction->setChecked(true);
+    setStrategy(StrategyOrderly);
 }
 
 void UiTabSendTaskPage::onStrategicRecycle()
 {
-    setSendStrategy(m_channel, 1);
-    ui->strategicButton->setIcon(QIcon(QString::fromLatin1(kRecycleIcon)));
-    ui->strategicButton->setToolTip(tr("Recyclable Send"));
-    if (m_recycleAction) m_recycleAction->setChecked(true);
+    setStrategy(StrategyRecyclable);
+}
+
+void UiTabSendTaskPage::onStrategicConcurrent()
+{
+    setStrategy(StrategyConcurrent);
 }
 
 void UiTabSendTaskPage::retranslateStrategy()
 {
-    if (m_orderAction) m_orderAction->setText(tr("Orderly Send"));
-    if (m_recycleAction) m_recycleAction->setText(tr("Recyclable Send"));
-    ui->strategicButton->setToolTip(sendStrategy(m_channel) ? tr("Recyclable Send") : tr("Orderly Send"));
+    for (int strategy = 0; strategy < StrategyCount; ++strategy)
+        if (m_strategyActions[strategy]) m_strategyActions[strategy]->setText(tr(kStrategyNames[strategy]));
+    const int current = sendStrategy(m_channel);
+    if (current >= 0 && current < StrategyCount) ui->strategicButton->setToolTip(tr(kStrategyNames[current]));
 }
 
 void UiTabSendTaskPage::disableSending()
@@ -396,7 +414,7 @@ QByteArray UiTabSendTaskPage::fileImage() const
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    xmlTaskWriter writer(ui->tableWidget);
+    xmlTaskWriter writer(ui->tableWidget, sendStrategy(m_channel));
     writer.writeFile(&buffer);
     return buffer.data();
 }
@@ -424,7 +442,7 @@ void UiTabSendTaskPage::saveTasks()
                               tr("Cannot write file %1:\n%2.").arg(name, file.errorString()), tr("Ok"));
         return;
     }
-    xmlTaskWriter writer(table);
+    xmlTaskWriter writer(table, sendStrategy(m_channel));
     const bool written = writer.writeFile(&file);
     file.close();
     // The writer cannot tell; a full disk shows up only when the data reaches the file.
@@ -461,6 +479,8 @@ void UiTabSendTaskPage::loadTasks()
                               tr("Parse error in file %1:\n\n%2").arg(name, reader.errorString()), tr("Ok"));
         return;
     }
+    // A file without a strategy (an older one) keeps the page's; a running send keeps its own.
+    if (reader.strategy() >= 0 && ui->strategicButton->isEnabled()) setStrategy(reader.strategy());
     m_savedImage = fileImage();
 }
 

@@ -33,6 +33,9 @@ public:
         ColumnCount
     };
 
+    // The send strategies offered by the strategy button (the channel's send strategy).
+    enum Strategy { StrategyOrderly, StrategyRecyclable, StrategyConcurrent, StrategyCount };
+
     explicit UiTabSendTaskPage(QWidget *parent = nullptr, int channel = 0);
     ~UiTabSendTaskPage() override;
 
@@ -54,6 +57,9 @@ public:
     static int valueMaximum(int column);
     // Replaces every row by the given tasks, in order.
     void setTasks(const QList<taskObj> &tasks);
+    int strategy() const;
+    // Sets the channel's send strategy, the button's icon and the checked menu entry.
+    void setStrategy(int strategy);
 
 signals:
     void start(taskQueue queue);
@@ -75,6 +81,7 @@ public slots:
     void onStrategicChanged();
     void onStrategicOrder();
     void onStrategicRecycle();
+    void onStrategicConcurrent();
     void onActive() override;
     void onAnswerTaskRunning(bool running) override;
 
@@ -94,8 +101,7 @@ private:
 
     Ui::UiTabSendTaskPage *ui;
     UcTabSendTaskDelegate *m_delegate;
-    QAction *m_orderAction = nullptr;
-    QAction *m_recycleAction = nullptr;
+    QAction *m_strategyActions[StrategyCount] = {};
     QMenu *m_strategyMenu = nullptr;
     QString m_lastSaveName;
     QByteArray m_savedImage;

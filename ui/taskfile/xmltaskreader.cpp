@@ -3,6 +3,7 @@
 #include "sendtab/sendtask.h"
 #include "sendtab/sendtext.h"
 #include "sendtab/uitabsendtaskpage.h"
+#include "xmltaskwriter.h"
 
 using Page = UiTabSendTaskPage;
 
@@ -11,12 +12,16 @@ xmlTaskReader::xmlTaskReader(UiTabSendTaskPage *page) : m_page(page) {}
 bool xmlTaskReader::readFile(QIODevice *device)
 {
     m_tasks.clear();
+    m_strategy = -1;
     xml.setDevice(device);
     if (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("xml") &&
-            xml.attributes().value(QLatin1String("version")) == QLatin1String("1.0"))
+            xml.attributes().value(QLatin1String("version")) == QLatin1String("1.0")) {
+            // An unknown strategy (a later program's) leaves the page's own as it is.
+            m_strategy = xmlTaskWriter::strategyFromName(
+                xml.attributes().value(QLatin1String(xmlTaskWriter::kStrategyAttribute)));
             readXML();
-        else
+        } else
             xml.raiseError(tr("The file is not an XBEL version 1.0 file."));
     }
     if (xml.error()) return false;

@@ -23,6 +23,8 @@ public:
     // the row and the field when a value does not fit.
     bool addItem(QXmlStreamAttributes &attributes);
     QString errorString() const;
+    // The send strategy the file records, or -1 when it records none (or one not known here).
+    int strategy() const { return m_strategy; }
 
 private:
     // Reads one decimal attribute within low..high; an absent one reads as 0.
@@ -37,6 +39,7 @@ private:
     QXmlStreamReader xml;
     UiTabSendTaskPage *m_page;
     QList<taskObj> m_tasks;
+    int m_strategy = -1;
 };
 
 #endif

@@ -5,7 +5,27 @@
 
 #include <QTableWidget>
 
-xmlTaskWriter::xmlTaskWriter(QTableWidget *table) : m_table(table)
+namespace {
+const char *const kStrategyNames[] = {"Orderly", "Recyclable", "Concurrent"};
+const int kStrategyCount = int(sizeof(kStrategyNames) / sizeof(kStrategyNames[0]));
+} // namespace
+
+const char *const xmlTaskWriter::kStrategyAttribute = "SendStrategy";
+
+QString xmlTaskWriter::strategyName(int strategy)
+{
+    if (strategy < 0 || strategy >= kStrategyCount) return QString();
+    return QLatin1String(kStrategyNames[strategy]);
+}
+
+int xmlTaskWriter::strategyFromName(QStringView name)
+{
+    for (int i = 0; i < kStrategyCount; ++i)
+        if (name == QLatin1String(kStrategyNames[i])) return i;
+    return -1;
+}
+
+xmlTaskWriter::xmlTaskWriter(QTableWidget *table, int strategy) : m_table(table), m_strategy(strategy)
 {
     setAutoFormatting(true);
 }
@@ -17,6 +37,8 @@ bool xmlTaskWriter::writeFile(QIODevice *device)
     writeDTD(QStringLiteral("<!DOCTYPE xml>"));
     writeStartElement(QStringLiteral("xml"));
     writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
+    const QString strategy = strategyName(m_strategy);
+    if (!strategy.isEmpty()) writeAttribute(QLatin1String(kStrategyAttribute), strategy);
     QAbstractItemModel *model = m_table->model();
     for (int row = 0; row < model->rowCount(); ++row)
         writeItem(model, row);

@@ -10,7 +10,14 @@ class QTableWidget;
 class xmlTaskWriter : public QXmlStreamWriter
 {
 public:
-    explicit xmlTaskWriter(QTableWidget *table);
+    // strategy: the send strategy to record with the rows (a root attribute that readers
+    // without it pass over), or -1 for none.
+    explicit xmlTaskWriter(QTableWidget *table, int strategy = -1);
+
+    // The attribute's name and its value for each strategy; an empty name for none.
+    static const char *const kStrategyAttribute;
+    static QString strategyName(int strategy);
+    static int strategyFromName(QStringView name); // -1 for an unknown name
 
     bool writeFile(QIODevice *device);
 
@@ -18,6 +25,7 @@ private:
     void writeItem(QAbstractItemModel *model, int row);
 
     QTableWidget *m_table;
+    int m_strategy;
 };
 
 #endif
