@@ -19,6 +19,7 @@ void CanReadThread::run()
     buffer.setChannel(static_cast<int>(m_channel));
     DevCan &dev = DevCan::instance();
     int idleCycles = 0;
+    bool adapterLost = false;
     ulong unreported = 0;
     QElapsedTimer sinceReport;
     sinceReport.start();
@@ -46,7 +47,10 @@ void CanReadThread::run()
             dev.unlock();
             // Once the channel has gone quiet the counters become exact.
             if (++idleCycles >= kQuietAfterCycles || sinceReport.elapsed() >= kReportIntervalMs) report();
-            if (gone) break;
+            if (gone) {
+                adapterLost = true;
+                break;
+            }
             // Nothing waiting: frames stay queued in the driver while this thread sleeps,
             // so a short pause costs no frame and saves a core per idle channel. A wake-up
             // costs tens of microseconds, so a quiet channel wakes less often.
@@ -71,13 +75,19 @@ void CanReadThread::run()
             n -= got;
         }
         dev.unlock();
-        if (gone) break;
+        if (gone) {
+            adapterLost = true;
+            break;
+        }
         // Let the device gather frames before the next cycle, so that at bus rate one wake-up
         // carries hundreds of frames rather than a few; a cycle cut short by its batch limit
         // (a backlog or a flood) is read on at once.
         if (n <= 0 && m_bRunning) usleep(kGatherWaitUs);
     }
+    // The last count goes before the news of the unplug, so the window's counters rest once
+    // it has been told.
     report();
+    if (adapterLost) emit deviceGoneSignal();
 }
 
 bool CanReadThread::adapterGone(DevCan &dev)
@@ -85,7 +95,5 @@ bool CanReadThread::adapterGone(DevCan &dev)
     // Reading also clears the device's pending error, which is all it is for otherwise.
     VCI_ERR_INFO err{};
     dev.readErrInfo(m_channel, &err);
-    if (!(err.ErrCode & VCI_ERR_DEVICE_GONE)) return false;
-    emit deviceGoneSignal();
-    return true;
+    return (err.ErrCode & VCI_ERR_DEVICE_GONE) != 0;
 }

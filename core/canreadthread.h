@@ -39,8 +39,8 @@ protected:
     void run() override;
 
 private:
-    // Reads the channel's pending error after a poll found nothing; true (and the signal sent)
-    // when it says the adapter went away.
+    // Reads the channel's pending error after a poll found nothing; true when it says the
+    // adapter went away (the run then ends and sends the signal after its last count).
     bool adapterGone(DevCan &dev);
 };
 
