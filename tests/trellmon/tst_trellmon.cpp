@@ -629,6 +629,76 @@ private slots:
         QCOMPARE(ids, (QList<uint32_t>{0x240, 0x241, 0x242, 0x243, 0x244}));
     }
 
+    // A capture of the demo traffic, saved as ASC and opened as from the command line, replays
+    // onto the emulated bus as recorded: the channel that hears it sees the demo's periods.
+    void recordedDemoCaptureReplaysWithItsPeriods()
+    {
+        Adapter &adapter = plug("HOSTLINK-2I", 2);
+        adapter.setProfile(hostlinksim::Profile::Demo);
+        QVERIFY(open(QStringLiteral("HOSTLINK-2I")));
+        QTest::qWait(2500);
+        adapter.setProfile(hostlinksim::Profile::Quiet);
+        QTest::qWait(100);
+
+        // The capture: what channel 0 received, timed by the adapter's stamps.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("capture.asc"));
+        QList<LogFrame> capture;
+        const qint64 startUs = 1765800000000000LL;
+        UlBuffer &live = UlBuffer::instance(0);
+        for (int i = 0; i < live.count(); ++i) {
+            UlCanObj o;
+            QVERIFY(live.getObj(i, o));
+            if (!o.isSend()) capture << LogFrame::fromVci(o.frame, 0, false, startUs + qint64(o.frame.TimeStamp) * 100);
+        }
+        QVERIFY(capture.size() > 200);
+        std::unique_ptr<LogWriter> writer = LogWriter::create(LogWriter::Asc);
+        QVERIFY(writer->open(path, startUs, 1) && writer->write(capture.constData(), int(capture.size())) &&
+                writer->close());
+
+        UiMdiChildLog *log = window->openLogFiles({path}).value(0);
+        QVERIFY(log);
+        QTRY_COMPARE(log->buffer(0)->count(), int(capture.size()));
+        for (int ch = 0; ch < 2; ++ch)
+            UlBuffer::instance(ch).reset();
+        action("actWatch")->trigger();
+        for (QMdiSubWindow *sub : window->mdiArea()->subWindowList())
+            if (sub->widget() == log) window->mdiArea()->setActiveSubWindow(sub);
+
+        bool played = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<UiReplayDialog *>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            auto *target = dialog->findChild<QComboBox *>(QStringLiteral("targetCombo"));
+            target->setCurrentIndex(target->findText(child(0)->windowTitle()));
+            dialog->findChild<QPushButton *>(QStringLiteral("startButton"))->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->isPlaying(), 15000);
+            played = true;
+            dialog->close();
+        });
+        action("actReplay")->trigger();
+        QVERIFY(played);
+        QTest::qWait(300);
+
+        // Channel 1 heard the replay: the demo's identifiers at the demo's periods.
+        const QMap<quint32, double> periods{{0x0C0, 10.0}, {0x1A0, 20.0}, {0x0C8, 100.0}, {0x3E0, 250.0}};
+        UlBuffer &heard = UlBuffer::instance(1);
+        int checked = 0;
+        for (int i = 0; i < heard.countW(); ++i) {
+            const UlCanObjWatchStr w = heard.getWatchFrame(i, false);
+            const quint32 id = w.obj.id.trimmed().toUInt(nullptr, 16);
+            if (!periods.contains(id)) continue;
+            const double period = periods.value(id);
+            const QByteArray what = QByteArray::number(id, 16) + " mean " + QByteArray::number(w.meanPeriod / 10.0) +
+                                    " count " + QByteArray::number(w.count);
+            QVERIFY2(w.count >= 3, what);
+            QVERIFY2(qAbs(w.meanPeriod / 10.0 - period) <= period * 0.05 + 0.5, what);
+            ++checked;
+        }
+        QCOMPARE(checked, periods.size());
+        action("actWatch")->trigger();
+    }
+
     void watchModeTogglesAndClearsOnLeaving()
     {
         QVERIFY(!UlGlobalSet::instance().isWatch());
