@@ -131,6 +131,24 @@ class TestTrellmon : public QObject
         config.channelCount = uint8_t(channels);
         return sim->plug(config);
     }
+    // Operation > Replay Log… from the active window onto channel's window, as recorded, and
+    // waits until the dialog has played it all.
+    bool replayOnto(int channel, int timeoutMs)
+    {
+        bool played = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<UiReplayDialog *>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            auto *target = dialog->findChild<QComboBox *>(QStringLiteral("targetCombo"));
+            target->setCurrentIndex(target->findText(child(channel)->windowTitle()));
+            dialog->findChild<QPushButton *>(QStringLiteral("startButton"))->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->isPlaying(), timeoutMs);
+            played = true;
+            dialog->close();
+        });
+        action("actReplay")->trigger();
+        return played;
+    }
     bool open(const QString &model)
     {
         answerOpenDialog(model);
@@ -606,19 +624,7 @@ private slots:
         QTRY_COMPARE(child(1)->recvFrames(), 5ul);
         window->mdiArea()->setActiveSubWindow(subs().at(1));
 
-        bool played = false;
-        QTimer::singleShot(0, this, [&] {
-            auto *dialog = qobject_cast<UiReplayDialog *>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            auto *target = dialog->findChild<QComboBox *>(QStringLiteral("targetCombo"));
-            target->setCurrentIndex(target->findText(child(0)->windowTitle()));
-            dialog->findChild<QPushButton *>(QStringLiteral("startButton"))->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!dialog->isPlaying(), 10000);
-            played = true;
-            dialog->close();
-        });
-        replay->trigger();
-        QVERIFY(played);
+        QVERIFY(replayOnto(0, 10000));
         QTRY_COMPARE(child(0)->sendFrames(), 5ul);
         QList<uint32_t> ids;
         for (int i = 0; i < UlBuffer::instance(0).count(); ++i) {
@@ -665,19 +671,7 @@ private slots:
         for (QMdiSubWindow *sub : window->mdiArea()->subWindowList())
             if (sub->widget() == log) window->mdiArea()->setActiveSubWindow(sub);
 
-        bool played = false;
-        QTimer::singleShot(0, this, [&] {
-            auto *dialog = qobject_cast<UiReplayDialog *>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            auto *target = dialog->findChild<QComboBox *>(QStringLiteral("targetCombo"));
-            target->setCurrentIndex(target->findText(child(0)->windowTitle()));
-            dialog->findChild<QPushButton *>(QStringLiteral("startButton"))->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!dialog->isPlaying(), 15000);
-            played = true;
-            dialog->close();
-        });
-        action("actReplay")->trigger();
-        QVERIFY(played);
+        QVERIFY(replayOnto(0, 15000));
         QTest::qWait(300);
 
         // Channel 1 heard the replay: the demo's identifiers at the demo's periods.
