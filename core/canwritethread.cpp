@@ -74,7 +74,10 @@ void CanWriteThread::run()
                     dev.unlock(); // stopped: the rest of the entry is dropped
                     return;
                 }
+                // The other channels' receive threads read while this one waits for room.
+                dev.unlock();
                 QThread::usleep(kRetryWaitUs);
+                dev.lock();
                 const unsigned long more =
                     dev.Transmit(m_channel, records + taken, static_cast<unsigned long>(n) - taken);
                 taken += more;
