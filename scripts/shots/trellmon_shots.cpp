@@ -1,6 +1,7 @@
 // Makes the README's screenshots: runs the program's main window on the adapters of the
 // device root ($HOSTLINK_DEVICE_ROOT, an emulator with demo traffic), works it as a user would
-// (open the device, tile the channels, watch, send tab, bus status) in each language and saves
+// (open the device, tile the channels, watch, send tab, bus status, an opened log) in each
+// language and saves
 // each view as a PNG. Run by scripts/screenshots under Xvfb.
 //   trellmon-shots OUTPUT_FOLDER
 #include <cstdio>
@@ -13,18 +14,23 @@
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "busstatus/uibusstatus.h"
 #include "channel/uimdichildcangen.h"
+#include "channel/uimdichildtools.h"
 #include "common/uimessagebox.h"
 #include "coremetatypes.h"
 #include "devcan.h"
+#include "logfile/logwriter.h"
+#include "logview/uimdichildlog.h"
 #include "sendtab/uitabsend.h"
 #include "sendtab/uitabsendtaskpage.h"
 #include "trellmon.h"
 #include "trellmonresources.h"
 #include "uimdiarea.h"
+#include "ulbuffer.h"
 
 namespace {
 
@@ -144,6 +150,33 @@ int main(int argc, char *argv[])
             ok = false;
         UiBusStatus::closeBusStatus();
 
+        // An opened log: what channel 0 received, saved as ASC, with both Δt columns.
+        QTemporaryDir dir;
+        const QString capture = dir.filePath(QStringLiteral("demo.asc"));
+        QList<LogFrame> frames;
+        const qint64 startUs = QDateTime::currentMSecsSinceEpoch() * 1000;
+        UlBuffer &live = UlBuffer::instance(0);
+        for (int i = 0; i < live.count(); ++i) {
+            UlCanObj o;
+            if (live.getObj(i, o) && !o.isSend())
+                frames << LogFrame::fromVci(o.frame, 0, false, startUs + qint64(o.frame.TimeStamp) * 100);
+        }
+        std::unique_ptr<LogWriter> writer = LogWriter::create(LogWriter::Asc);
+        if (writer->open(capture, startUs, 1) && writer->write(frames.constData(), int(frames.size())) &&
+            writer->close()) {
+            window.closeDevice();
+            if (UiMdiChildLog *log = window.openLogFiles({capture}).value(0)) {
+                log->tools()->findChild<QAction *>(QStringLiteral("actDeltaById"))->trigger();
+                log->tools()->findChild<QAction *>(QStringLiteral("actDeltaInList"))->trigger();
+                pause(1200);
+                ok &= save(&window, folder, QStringLiteral("log") + suffix);
+                log->parentWidget()->close();
+            } else {
+                ok = false;
+            }
+        } else {
+            ok = false;
+        }
         window.closeDevice();
         pause(300);
     }
