@@ -453,7 +453,8 @@ void Trellmon::onSubWindowActivated(QMdiSubWindow *sub)
     m_actReplay->setEnabled(DevCan::instance().isOpen() && activeBuffer());
     if (!sub) return;
     auto *child = qobject_cast<UiMdiChildCanGen *>(sub->widget());
-    if (child == m_curChild) return;
+    // A log window always clears the counters, also when no channel window was active before.
+    if (child && child == m_curChild) return;
     if (m_curChild) {
         // The old window may be gone already (closed by the user); only a live one is unwired.
         for (QMdiSubWindow *s : m_mdiArea->subWindowList()) {

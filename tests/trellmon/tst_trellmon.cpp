@@ -747,11 +747,21 @@ private slots:
         QVERIFY(!DevCan::instance().isOpen());
         QCOMPARE(subs().size(), 1);
         QCOMPARE(subs().first()->widget(), log);
+        // The closed channel's counters are not left on the status bar beside the log.
+        QTRY_COMPARE(status("statusBarRecvFrames"), QStringLiteral("0"));
         for (const char *name : {"actTabbed", "actSubWindow", "actTile", "actCascade"})
             QVERIFY2(action(name)->isEnabled(), name);
         subs().first()->close();
         QTRY_VERIFY(subs().isEmpty());
         QTRY_VERIFY(!action("actTile")->isEnabled());
+
+        // A log opened after the device was closed with its channel window in front.
+        QVERIFY(open(QStringLiteral("HOSTLINK-I")));
+        adapter.busFrame(0, busFrame(0x124));
+        QTRY_COMPARE(status("statusBarRecvFrames"), QStringLiteral("1"));
+        action("actClose")->trigger();
+        QVERIFY(window->openLogFiles({path}).value(0));
+        QCOMPARE(status("statusBarRecvFrames"), QStringLiteral("0"));
     }
 };
 
