@@ -57,6 +57,7 @@ private slots:
     void loadAndLampsOnTheEmulatedAdapter();
     void errorStatesOnTheEmulatedAdapter(); // leaves both channels started in DevCan
     void demoLoadMatchesItsBitCount();
+    void floodFillsTheBusAndNoMore();
 
     void mainWindowOpensAndClosesIt();
 
@@ -359,22 +360,29 @@ void TestUiBusStatus::loadAndLampsOnTheEmulatedAdapter()
 #endif
 }
 
+#ifdef TRELLMON_HAVE_SIM
+// An emulated adapter with the given traffic, opened through BusGate with channel 0 at 125 kbit/s.
+static bool openAt125k(hostlinksim::Simulator &sim, hostlinksim::Profile profile)
+{
+    sim.plug(hostlinksim::AdapterConfig{}).setProfile(profile);
+    DevCan &dev = DevCan::instance();
+    VCI_INIT_CONFIG init{};
+    init.MaskCode = 0xFFFFFFFF;
+    init.Filter = 1;
+    init.BTR0 = 0x03; // 125 kbit/s
+    init.BTR1 = 0x1C;
+    return dev.openDevice(4, 0, 0) == 1 && dev.initCAN(0, &init) == 1;
+}
+#endif
+
 void TestUiBusStatus::demoLoadMatchesItsBitCount()
 {
 #ifndef TRELLMON_HAVE_SIM
     QSKIP("built without the adapter emulator");
 #else
     hostlinksim::Simulator sim;
-    hostlinksim::Adapter &adapter = sim.plug(hostlinksim::AdapterConfig{});
-    adapter.setProfile(hostlinksim::Profile::Demo);
+    QVERIFY(openAt125k(sim, hostlinksim::Profile::Demo));
     DevCan &dev = DevCan::instance();
-    QCOMPARE(dev.openDevice(4, 0, 0), 1ul);
-    VCI_INIT_CONFIG init{};
-    init.MaskCode = 0xFFFFFFFF;
-    init.Filter = 1;
-    init.BTR0 = 0x03; // 125 kbit/s
-    init.BTR1 = 0x1C;
-    QCOMPARE(dev.initCAN(0, &init), 1ul);
     {
         // The channel window receives, so the frame rate has frames to count.
         UiMdiChildCanGen window(nullptr, 0);
@@ -392,6 +400,30 @@ void TestUiBusStatus::demoLoadMatchesItsBitCount()
         UiBusStatus::closeBusStatus();
     }
     dev.closeDevice();
+#endif
+}
+
+// Flood fills the bus: the window shows a full bus, never more, and no more frames a second
+// than 125 kbit/s carries.
+void TestUiBusStatus::floodFillsTheBusAndNoMore()
+{
+#ifndef TRELLMON_HAVE_SIM
+    QSKIP("built without the adapter emulator");
+#else
+    hostlinksim::Simulator sim;
+    QVERIFY(openAt125k(sim, hostlinksim::Profile::Flood));
+    {
+        UiMdiChildCanGen window(nullptr, 0);
+        UiBusStatus::showBusStatus();
+        QTest::qWait(3500);
+        const int shown = bar("m_Busload0")->value();
+        QVERIFY2(shown >= 95 && shown <= 100, qPrintable(QString::number(shown)));
+        // The shortest frame the flood sends is a standard one of 8 bytes: at least 111 bits.
+        const int rate = label("m_nFlow0")->text().toInt();
+        QVERIFY2(rate > 700 && rate <= 125000 / 111, qPrintable(label("m_nFlow0")->text()));
+        UiBusStatus::closeBusStatus();
+    }
+    DevCan::instance().closeDevice();
 #endif
 }
 
