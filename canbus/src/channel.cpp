@@ -39,12 +39,26 @@ uint32_t stampOf(qint64 seconds, qint64 micros)
     return stamp == 0 ? 1 : stamp;
 }
 
+// An identifier wider than its format would leave with its high bits cut off: another frame.
+bool idFits(const VCI_CAN_OBJ &o)
+{
+    return o.ID <= (o.ExternFlag ? 0x1FFFFFFFu : 0x7FFu);
+}
+
+// As on the USB adapter, DataLen is a 4-bit length code (a larger value keeps its low four bits)
+// and a code of 9 to 15 carries 8 data bytes. Qt's frame has no length code of its own, only
+// the payload: such a frame goes out with the code 8 and the same 8 bytes.
+int payloadSize(const VCI_CAN_OBJ &o)
+{
+    return std::min(o.DataLen & 0x0F, 8);
+}
+
 QCanBusFrame toQt(const VCI_CAN_OBJ &o)
 {
     const bool extended = o.ExternFlag != 0;
-    const int len = std::min<int>(o.DataLen, 8);
+    const int len = payloadSize(o);
     QCanBusFrame f;
-    f.setFrameId(o.ID & (extended ? 0x1FFFFFFFu : 0x7FFu));
+    f.setFrameId(o.ID);
     f.setExtendedFrameFormat(extended);
     if (o.RemoteFlag) {
         // The length code of a remote frame travels as the payload size.
@@ -275,20 +289,22 @@ uint32_t Channel::write(const std::vector<VCI_CAN_OBJ> &frames)
             raise(ErrInterface);
             break;
         }
+        if (!idFits(o)) {
+            raise(ErrUnsupported);
+            break;
+        }
+        const QCanBusFrame frame = toQt(o);
         const bool wantEcho = o.SendType == 2 || o.SendType == 3;
         if (m_backendEcho) m_echoWanted.push_back(wantEcho);
-        if (!m_device->writeFrame(toQt(o))) {
+        if (!m_device->writeFrame(frame)) {
             if (m_backendEcho && !m_echoWanted.empty()) m_echoWanted.pop_back();
             raise(ErrWrite, m_device ? int(m_device->error()) : 0);
             break;
         }
         if (wantEcho && !m_backendEcho) {
-            // The back-end cannot echo: the frame it took is our own reception.
-            std::vector<VCI_CAN_OBJ> echo{o};
-            echo[0].SendType = 0;
-            echo[0].TimeStamp = stampOf(0, 0);
-            echo[0].TimeFlag = 1;
-            if (acceptedBy(settings(), echo[0])) enqueue(echo);
+            // The back-end cannot echo: the frame it took, as it went out, is our own reception.
+            std::vector<VCI_CAN_OBJ> echo(1);
+            if (fromQt(frame, echo[0]) && acceptedBy(settings(), echo[0])) enqueue(echo);
         }
         ++n;
     }

@@ -328,3 +328,86 @@ TEST_F(CanbusTest, ConcurrentTransmitAndReceiveLoseNothing)
     EXPECT_EQ(got, kFrames);
     EXPECT_TRUE(inOrder);
 }
+
+// What a frame the bus cannot carry as given does: an identifier too wide for its format is
+// refused with an error, and nothing from it on leaves; a length code above 8 goes out as the
+// adapter module sends it, with 8 data bytes. A raw bus client is the witness of what left.
+TEST_F(CanbusTest, FramesTheBusCannotCarryAreRefusedOrSentAsTheAdapterDoes)
+{
+    auto withLen = [](VCI_CAN_OBJ f, uint8_t len) {
+        f.DataLen = len;
+        return f;
+    };
+    const Bytes eight = {1, 2, 3, 4, 5, 6, 7, 8};
+    struct Case
+    {
+        const char *name;
+        std::vector<VCI_CAN_OBJ> frames;
+        uint32_t taken;
+        uint32_t err;
+        std::vector<PeerFrame> seen;
+    };
+    const std::vector<Case> cases = {
+        {"largest standard id", {makeFrame(0x7FF, false, {0x11})}, 1, 0, {{0x7FF, false, false, {0x11}}}},
+        {"standard id one too wide", {makeFrame(0x800, false, {0x22})}, 0, kErrUnsupported, {}},
+        {"largest extended id",
+         {makeFrame(0x1FFFFFFF, true, {0x33})},
+         1,
+         0,
+         {{0x1FFFFFFF, true, false, {0x33}}}},
+        {"extended id one too wide", {makeFrame(0x20000000, true, {0x44})}, 0, kErrUnsupported, {}},
+        {"frames before a bad one go out, none after it",
+         {makeFrame(0x100, false, {1}), makeFrame(0x101, true, {2}), makeFrame(0xFFFFFFFF, true, {}, true),
+          makeFrame(0x102, false, {3})},
+         2,
+         kErrUnsupported,
+         {{0x100, false, false, {1}}, {0x101, true, false, {2}}}},
+        {"remote frame with a standard id too wide",
+         {makeFrame(0x103, false, {}), makeFrame(0x1000, false, {0, 0}, true)},
+         1,
+         kErrUnsupported,
+         {{0x103, false, false, {}}}},
+        {"length code 12: eight data bytes",
+         {withLen(makeFrame(0x200, false, eight), 12)},
+         1,
+         0,
+         {{0x200, false, false, eight}}},
+        {"length code 15 remote: eight requested",
+         {withLen(makeFrame(0x201, true, {}, true), 15)},
+         1,
+         0,
+         {{0x201, true, true, Bytes(8, 0)}}},
+        // The adapter's length field is four bits: a DataLen above 15 keeps its low four.
+        {"DataLen 20: length code 4",
+         {withLen(makeFrame(0x202, false, eight), 20)},
+         1,
+         0,
+         {{0x202, false, false, {1, 2, 3, 4}}}},
+    };
+    openAndStart(0);
+    LinePeer peer(port);
+    syncPeer(peer, 0);
+    const PeerFrame marker{0x7E0, false, false, {0xCC}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<VCI_CAN_OBJ> frames = c.frames;
+        EXPECT_EQ(VCI_Transmit(kCanbus, 0, 0, frames.data(), uint32_t(frames.size())), c.taken);
+        EXPECT_EQ(errCode(0, 0), c.err);
+        // Whatever the call put on the bus arrives before a marker sent after it.
+        VCI_CAN_OBJ m = makeFrame(marker.id, false, marker.data);
+        ASSERT_EQ(VCI_Transmit(kCanbus, 0, 0, &m, 1), 1u);
+        std::vector<PeerFrame> seen;
+        PeerFrame f;
+        while (peer.read(f) && !(f == marker))
+            seen.push_back(f);
+        ASSERT_EQ(f, marker);
+        EXPECT_EQ(seen, c.seen);
+    }
+    // Self-reception gives back the frame as it went out.
+    VCI_ClearBuffer(kCanbus, 0, 0);
+    VCI_CAN_OBJ own = withLen(makeFrame(0x203, false, eight, false, 2), 12);
+    ASSERT_EQ(VCI_Transmit(kCanbus, 0, 0, &own, 1), 1u);
+    const auto back = receive(0, 0, 1);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(peerOf(back[0]), (PeerFrame{0x203, false, false, eight}));
+}

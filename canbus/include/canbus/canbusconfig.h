@@ -21,7 +21,7 @@ enum ErrorCode : unsigned {
     ErrAlreadyOpen = 0x0100, // the device is open already
     ErrConfig = 0x0200,      // canbus.ini unreadable, or no interfaces for the index
     ErrNotOpen = 0x0400,     // device not open, channel not initialised or not started
-    ErrUnsupported = 0x0800, // a setting the back-end cannot honour (listen-only)
+    ErrUnsupported = 0x0800, // a setting or frame the back-end cannot honour (listen-only, id too wide)
     ErrPlugin = 0x8000,      // the Qt SerialBus plugin is not installed
     ErrInterface = 0x10000,  // the interface cannot be reached, or went away
 };
