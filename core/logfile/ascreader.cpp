@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QList>
+#include <QtNumeric>
 
 using namespace textparse;
 
@@ -48,9 +49,16 @@ bool AscReader::parseDate(const QByteArray &text, qint64 *us)
     if (t.size() <= yearIndex) return false;
     const int year = t[yearIndex].toInt(&ok);
     if (!ok) return false;
-    const QDateTime dt(QDate(year, month, day), QTime(hour, minute, second, ms));
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, ms);
+    // Qt makes an impossible time ("13:00:00 pm") midnight of a valid date: not that date.
+    if (!date.isValid() || !time.isValid()) return false;
+    const QDateTime dt(date, time);
     if (!dt.isValid()) return false;
-    *us = dt.toMSecsSinceEpoch() * 1000;
+    // Some 292,000 years from 1970 on, microseconds no longer fit.
+    qint64 v;
+    if (qMulOverflow(dt.toMSecsSinceEpoch(), qint64(1000), &v)) return false;
+    *us = v;
     return true;
 }
 
@@ -130,7 +138,10 @@ TextLogReader::LineKind AscReader::parseLine(const char *p, const char *e, LogFr
         *what = tr("the time is not a number of seconds");
         return Bad;
     }
-    if (m_relative) t += m_lastUs;
+    if (m_relative && qAddOverflow(t, m_lastUs, &t)) {
+        *what = tr("the time is out of range");
+        return Bad;
+    }
     m_lastUs = t;
 
     // A frame is "channel identifier Rx|Tx ..."; any other event is passed over. A line that
@@ -156,7 +167,10 @@ TextLogReader::LineKind AscReader::parseLine(const char *p, const char *e, LogFr
         return Skip;
     }
     f.channel = quint8(channel > 0 ? channel - 1 : 0);
-    f.timeUs = m_startUs + t;
+    if (qAddOverflow(m_startUs, t, &f.timeUs)) {
+        *what = tr("the time is out of range");
+        return Bad;
+    }
     f.tx = !rx;
     f.extended = ie > ib && (ie[-1] == 'x' || ie[-1] == 'X');
     quint64 id;

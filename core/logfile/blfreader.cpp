@@ -2,8 +2,10 @@
 #include "blfformat.h"
 
 #include <cstring>
+#include <limits>
 #include <QDateTime>
 #include <QtEndian>
+#include <QtNumeric>
 #include <zlib.h>
 
 namespace {
@@ -275,7 +277,19 @@ BlfReader::Parsed BlfReader::parseObject(const uchar *p, quint32 size, LogFrame 
     }
     const quint32 timeFlags = le32(p + 16);
     const quint64 t = le64(p + 24);
-    const quint64 sinceStart = timeFlags == kTimeTenMicros ? t * 10 : t / 1000 + (t % 1000 >= 500);
+    // Nanoseconds always fit as microseconds; a damaged file's tens of microseconds may not.
+    quint64 sinceStart = 0;
+    bool tooLong = false;
+    if (timeFlags == kTimeTenMicros)
+        tooLong = qMulOverflow(t, quint64(10), &sinceStart);
+    else
+        sinceStart = t / 1000 + (t % 1000 >= 500);
+    qint64 timeUs = 0;
+    if (tooLong || sinceStart > quint64(std::numeric_limits<qint64>::max()) ||
+        qAddOverflow(m_startUs, qint64(sinceStart), &timeUs)) {
+        *why = tr("the object's time is out of range");
+        return Damaged;
+    }
     const uchar *b = p + headerSize;
     const quint16 channel = le16(b);
     if (channel > 256) {
@@ -284,7 +298,7 @@ BlfReader::Parsed BlfReader::parseObject(const uchar *p, quint32 size, LogFrame 
     }
     const quint8 flags = b[2];
     const quint32 id = le32(b + 4);
-    f->timeUs = qint64(quint64(m_startUs) + sinceStart);
+    f->timeUs = timeUs;
     f->channel = quint8(channel > 0 ? channel - 1 : 0);
     f->extended = (id & kExtendedId) != 0;
     f->id = f->extended ? id & 0x1FFFFFFFu : id & 0x7FFu;

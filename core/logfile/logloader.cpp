@@ -17,7 +17,8 @@ class LocalClock
 public:
     quint32 msecsOfDay(qint64 timeUs)
     {
-        const qint64 ms = timeUs >= 0 ? timeUs / 1000 : (timeUs - 999) / 1000;
+        // Rounded down without an intermediate that could overflow near the ends of the range.
+        const qint64 ms = timeUs / 1000 - (timeUs % 1000 < 0 ? 1 : 0);
         const qint64 hour = ms >= 0 ? ms / kHourMs : (ms - kHourMs + 1) / kHourMs;
         if (hour != m_hour) {
             m_hour = hour;
@@ -136,8 +137,9 @@ void LogLoader::load()
             v.ID = f.id;
             // Tenths of milliseconds since the start, as an adapter's stamp, plus one: never 0
             // (which would read as a frame without a stamp), and the same for every frame, so
-            // the first interval is as exact as the others.
-            const qint64 since = f.timeUs > m_startUs ? (f.timeUs - m_startUs) / 100 : 0;
+            // the first interval is as exact as the others. Unsigned, as the times of a file
+            // may lie any distance apart; past 2^32 the stamp wraps as an adapter's counter does.
+            const quint64 since = f.timeUs > m_startUs ? (quint64(f.timeUs) - quint64(m_startUs)) / 100 : 0;
             v.TimeStamp = quint32(since + 1);
             v.TimeFlag = 1;
             v.RemoteFlag = f.remote ? 1 : 0;

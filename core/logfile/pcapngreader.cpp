@@ -2,6 +2,7 @@
 #include "pcapngformat.h"
 
 #include <cstring>
+#include <limits>
 #include <QtEndian>
 
 namespace {
@@ -235,22 +236,27 @@ int PcapngReader::channelFor(const QByteArray &name, int index)
     return want;
 }
 
-qint64 PcapngReader::timeUs(const Interface &ifc, quint64 units) const
+bool PcapngReader::timeUs(const Interface &ifc, quint64 units, qint64 *out) const
 {
-    quint64 us;
+    // In 128 bits: units of any resolution and any offset, then checked against 64.
+    using Wide = __int128;
+    Wide us;
     if (ifc.binaryResolution) {
         const unsigned __int128 scaled = static_cast<unsigned __int128>(units) * 1000000u;
-        us = ifc.exponent == 0
-                 ? quint64(scaled)
-                 : quint64((scaled + (static_cast<unsigned __int128>(1) << (ifc.exponent - 1))) >>
-                           ifc.exponent);
+        us = Wide(ifc.exponent == 0
+                      ? scaled
+                      : (scaled + (static_cast<unsigned __int128>(1) << (ifc.exponent - 1))) >> ifc.exponent);
     } else if (ifc.exponent >= 6) {
         const quint64 div = pow10(ifc.exponent - 6);
-        us = units / div + (units % div >= (div + 1) / 2 && div > 1);
+        us = Wide(units / div + (units % div >= (div + 1) / 2 && div > 1));
     } else {
-        us = units * pow10(6 - ifc.exponent);
+        us = Wide(units) * Wide(pow10(6 - ifc.exponent));
     }
-    return qint64(us + quint64(ifc.offsetSeconds) * 1000000u);
+    us += Wide(ifc.offsetSeconds) * 1000000;
+    if (us < Wide(std::numeric_limits<qint64>::min()) || us > Wide(std::numeric_limits<qint64>::max()))
+        return false;
+    *out = qint64(us);
+    return true;
 }
 
 PcapngReader::Result PcapngReader::packetBlock(quint32 type, const uchar *p, quint32 length, qint64 at,
@@ -291,7 +297,10 @@ PcapngReader::Result PcapngReader::packetBlock(quint32 type, const uchar *p, qui
     if (!ifc.can) return NoFrame;
     if (type == kSimplePacket && ifc.snapLength > 0) captured = qMin(captured, ifc.snapLength);
     // A simple packet has no time of its own: it takes the last packet's.
-    if (type != kSimplePacket) m_lastUs = timeUs(ifc, (quint64(u32(p + 12)) << 32) | u32(p + 16));
+    if (type != kSimplePacket && !timeUs(ifc, (quint64(u32(p + 12)) << 32) | u32(p + 16), &m_lastUs)) {
+        fail(at, tr("the packet's time is out of range"));
+        return Stop;
+    }
 
     const Result r = canFrame(data, captured, at, f);
     if (r != GotFrame) return r;

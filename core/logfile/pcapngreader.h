@@ -47,7 +47,8 @@ private:
     // past end.
     bool findOption(const uchar *p, const uchar *end, quint16 code, const uchar **value,
                     quint16 *length) const;
-    qint64 timeUs(const Interface &ifc, quint64 units) const;
+    // False when the time lies beyond what 64 bits of microseconds hold.
+    bool timeUs(const Interface &ifc, quint64 units, qint64 *out) const;
     int channelFor(const QByteArray &name, int index);
 
     quint16 u16(const uchar *p) const;

@@ -27,6 +27,8 @@ private slots:
     void handBuiltPcapng();
     void brokenFiles_data();
     void brokenFiles();
+    void timesOutOfRange_data();
+    void timesOutOfRange();
     void notTheFormat_data();
     void notTheFormat();
 
@@ -576,6 +578,85 @@ void TstBinaryLogReader::brokenFiles()
     }
     QVERIFY(before > 0);
     compareFrames(r.frames, want.mid(0, before));
+}
+
+void TstBinaryLogReader::timesOutOfRange_data()
+{
+    QTest::addColumn<LogWriter::Format>("format");
+    QTest::addColumn<quint64>("time");   // the second frame's time field
+    QTest::addColumn<int>("resolution"); // PCAP-NG: its interface's if_tsresol
+    QTest::addColumn<qint64>("offset");  // PCAP-NG: its interface's if_tsoffset, seconds
+    QTest::addColumn<QString>("message");
+    const QString blf = "the object's time is out of range";
+    const QString pcapng = "the packet's time is out of range";
+    QTest::newRow("blf: tens of µs past 64 bits") << LogWriter::Blf << ~0ull << 0 << qint64(0) << blf;
+    QTest::newRow("blf: start plus time past 64 bits")
+        << LogWriter::Blf << quint64(std::numeric_limits<qint64>::max() / 10) << 0 << qint64(0) << blf;
+    QTest::newRow("pcapng: seconds past 64 bits") << LogWriter::Pcapng << ~0ull << 0 << qint64(0) << pcapng;
+    QTest::newRow("pcapng: offset past 64 bits")
+        << LogWriter::Pcapng << 1ull << 6 << std::numeric_limits<qint64>::max() << pcapng;
+    QTest::newRow("pcapng: offset before 64 bits")
+        << LogWriter::Pcapng << 1ull << 6 << std::numeric_limits<qint64>::min() << pcapng;
+}
+
+// A time no 64 bits of microseconds hold stops the read at its object or block, rather than
+// wrapping round to a time that looks plausible; the frame before it is kept.
+void TstBinaryLogReader::timesOutOfRange()
+{
+    QFETCH(LogWriter::Format, format);
+    QFETCH(quint64, time);
+    QFETCH(int, resolution);
+    QFETCH(qint64, offset);
+    QFETCH(QString, message);
+    Bytes file;
+    qint64 bad = 0;
+    qint64 firstUs = 0;
+    if (format == LogWriter::Blf) {
+        const auto canObject = [](Bytes &o, quint32 timeFlags, quint64 t, quint32 id) {
+            o.raw("LOBJ").u16(32).u16(1).u32(32 + 16).u32(1).u32(timeFlags).u16(0).u16(0).u64(t);
+            o.u16(1).u8(0).u8(1).u32(id).raw(QByteArray(8, '\x11'));
+        };
+        file.raw("LOGG").u32(144);
+        file.b.append(32, '\0');
+        file.u16(2025).u16(12).u16(1).u16(15).u16(12).u16(34).u16(56).u16(789);
+        file.b.append(144 - file.b.size(), '\0');
+        canObject(file, 1, 5, 0x100); // 50 µs
+        bad = file.b.size();
+        canObject(file, 1, time, 0x101);
+        firstUs = QDateTime(QDate(2025, 12, 15), QTime(12, 34, 56, 789)).toMSecsSinceEpoch() * 1000 + 50;
+    } else {
+        const auto block = [](Bytes &out, quint32 type, const QByteArray &body) {
+            out.u32(type).u32(quint32(body.size() + 12)).raw(body).u32(quint32(body.size() + 12));
+        };
+        const auto epb = [&](Bytes &out, quint32 ifc, quint64 t) {
+            Bytes b;
+            b.u32(ifc).u32(quint32(t >> 32)).u32(quint32(t)).u32(16).u32(16);
+            b.raw(QByteArray::fromHex("0000010001000000")).raw(QByteArray(8, '\x22'));
+            block(out, 6, b.b);
+        };
+        Bytes shb;
+        shb.u32(0x1A2B3C4D).u16(1).u16(0).u64(~0ull);
+        block(file, 0x0A0D0D0A, shb.b);
+        Bytes plain;
+        plain.u16(227).u16(0).u32(0);
+        block(file, 1, plain.b);
+        Bytes odd;
+        odd.u16(227).u16(0).u32(0);
+        odd.u16(9).u16(1).u8(quint8(resolution)).pad4();
+        odd.u16(14).u16(8).u64(quint64(offset));
+        odd.u32(0);
+        block(file, 1, odd.b);
+        epb(file, 0, 1765800000123456ull);
+        bad = file.b.size();
+        epb(file, 1, time);
+        firstUs = 1765800000123456;
+    }
+    const QString path = m_dir.filePath("far." + LogWriter::suffix(format));
+    putFile(path, file.b);
+    const ReadResult r = readFile(format, path);
+    QCOMPARE(r.error, QStringLiteral("Offset %1: %2").arg(bad).arg(message));
+    QCOMPARE(r.frames.size(), 1);
+    QCOMPARE(r.frames[0].timeUs, firstUs);
 }
 
 void TstBinaryLogReader::notTheFormat_data()

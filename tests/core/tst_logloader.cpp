@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 // Loading an opened log into its stores: one per channel, each frame as the frame table
@@ -17,6 +18,8 @@ class TstLogLoader : public QObject
 private slots:
     void initTestCase();
     void storesEveryChannel();
+    void clockOfEachFrame_data();
+    void clockOfEachFrame();
     void brokenFileKeepsFramesBeforeTheFault();
     void fileThatCannotBeOpened();
     void cancel();
@@ -88,6 +91,67 @@ void TstLogLoader::storesEveryChannel()
     QVERIFY(taken);
     QVERIFY(!loader.buffer(2));
     QCOMPARE(taken->count(), int(expected[2].size()));
+}
+
+void TstLogLoader::clockOfEachFrame_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QList<qint64>>("timesUs"); // each frame's time, as ms since midnight is shown
+    QTest::addColumn<bool>("fromFileTime");     // the times count from the file's time
+    const auto local = [](int y, int mo, int d, int h, int mi, int s, int ms) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms)).toMSecsSinceEpoch() * 1000;
+    };
+    QTest::newRow("asc 13:00:00 + 0.1 s")
+        << "t.asc"
+        << QByteArray("date Mon Jan 13 13:00:00 2025\nbase hex  timestamps absolute\n"
+                      "   0.100000 1  123   Rx   d 1 00\n")
+        << QList<qint64>{local(2025, 1, 13, 13, 0, 0, 100)} << false;
+    QTest::newRow("asc across midnight")
+        << "t.asc"
+        << QByteArray("date Tue Dec 31 23:59:59.950 2024\nbase hex  timestamps absolute\n"
+                      "   0.040000 1  123   Rx   d 1 00\n   0.100000 1  123   Rx   d 1 00\n")
+        << QList<qint64>{local(2024, 12, 31, 23, 59, 59, 990), local(2025, 1, 1, 0, 0, 0, 50)} << false;
+    // Its microseconds do not fit in 64 bits: the file has no usable date.
+    QTest::newRow("asc year 300000") << "t.asc"
+                                     << QByteArray(
+                                            "date Mon Jan 13 13:00:00 300000\nbase hex  timestamps absolute\n"
+                                            "   0.100000 1  123   Rx   d 1 00\n")
+                                     << QList<qint64>{100000} << true;
+    QTest::newRow("candump 2^40 s apart, both ways")
+        << "t.log"
+        << QByteArray("(1099511627776.999999) can0 123#00\n(0.000000) can0 124#01\n"
+                      "(1099511627776.000001) can0 125#02\n")
+        << QList<qint64>{1099511627776999999, 0, 1099511627776000001} << false;
+}
+
+// The clock a loaded frame shows is its own time of day, whatever the times around it.
+void TstLogLoader::clockOfEachFrame()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, text);
+    QFETCH(QList<qint64>, timesUs);
+    QFETCH(bool, fromFileTime);
+    const QString path = m_dir.filePath(name);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+    const qint64 base = fromFileTime ? QFileInfo(path).lastModified().toMSecsSinceEpoch() * 1000 : 0;
+
+    LogLoader loader(path);
+    loader.load();
+    QVERIFY2(!loader.failed(), qPrintable(loader.errorString()));
+    UlBuffer *b = loader.buffer(0);
+    QVERIFY(b);
+    QCOMPARE(b->count(), int(timesUs.size()));
+    for (int i = 0; i < b->count(); ++i) {
+        UlCanObj o;
+        QVERIFY(b->getObj(i, o));
+        const QTime want = QDateTime::fromMSecsSinceEpoch((base + timesUs[i]) / 1000).time();
+        QCOMPARE(QTime::fromMSecsSinceStartOfDay(o.msecs()), want);
+        QVERIFY(o.frame.TimeStamp != 0);
+    }
 }
 
 void TstLogLoader::brokenFileKeepsFramesBeforeTheFault()

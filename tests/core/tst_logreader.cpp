@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 // Every text format read back: files our writers wrote, files outside tools wrote (python-can,
@@ -27,6 +28,8 @@ private slots:
     void candumpLines();
     void ascLines_data();
     void ascLines();
+    void ascTimes_data();
+    void ascTimes();
     void brokenMidway_data();
     void brokenMidway();
     void formatFromContent_data();
@@ -357,6 +360,78 @@ void TstLogReader::ascLines()
     qint64 dateUs;
     QVERIFY(AscReader::parseDate(text.mid(5, text.indexOf('\n') - 5), &dateUs));
     QCOMPARE(got.last().timeUs - dateUs, lastUs);
+}
+
+// Local time as microseconds since 1970.
+static qint64 localUs(int y, int mo, int d, int h, int mi, int s, int ms)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms)).toMSecsSinceEpoch() * 1000;
+}
+
+void TstLogReader::ascTimes_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<qint64>("lastUs");     // the last frame's time
+    QTest::addColumn<bool>("fromFileTime"); // lastUs counts from the file's time: no usable date
+    const QByteArray abs = "base hex  timestamps absolute\n";
+    const QByteArray rel = "base hex  timestamps relative\n";
+    const QByteArray frame = "1  123   Rx   d 1 00\n";
+    const qint64 jan13 = localUs(2025, 1, 13, 13, 0, 0, 0);
+    QTest::newRow("13:00:00 + 0.1 s") << "date Mon Jan 13 13:00:00 2025\n" + abs + "   0.100000 " + frame << 1
+                                      << QString() << jan13 + 100000 << false;
+    QTest::newRow("01:00:00 pm + 0.1 s") << "date Mon Jan 13 01:00:00.000 pm 2025\n" + abs + "   0.1 " + frame
+                                         << 1 << QString() << jan13 + 100000 << false;
+    QTest::newRow("23:59:59.950 + 0.1 s: the next day")
+        << "date Tue Dec 31 11:59:59.950 pm 2024\n" + abs + "   0.100000 " + frame << 1 << QString()
+        << localUs(2025, 1, 1, 0, 0, 0, 50) << false;
+    QTest::newRow("relative times across midnight")
+        << "date Tue Dec 31 23:59:59 2024\n" + rel + "   0.600000 " + frame + "   0.500000 " + frame << 2
+        << QString() << localUs(2025, 1, 1, 0, 0, 0, 100) << false;
+    QTest::newRow("the largest number of seconds")
+        << "date Mon Jan 13 13:00:00 2025\n" + abs + "   1099511627776.000001 " + frame << 1 << QString()
+        << jan13 + 1099511627776000001 << false;
+    QTest::newRow("more seconds than that")
+        << "date Mon Jan 13 13:00:00 2025\n" + abs + "   1099511627777.0 " + frame << 0
+        << "Line 3: the time is not a number of seconds" << qint64(0) << false;
+    // Dates whose microseconds do not fit in 64 bits, or no time of day at all, are no date.
+    QTest::newRow("year 300000") << "date Mon Jan 13 13:00:00 300000\n" + abs + "   0.100000 " + frame << 1
+                                 << QString() << qint64(100000) << true;
+    QTest::newRow("year -300000") << "date Mon Jan 13 13:00:00 -300000\n" + abs + "   0.100000 " + frame << 1
+                                  << QString() << qint64(100000) << true;
+    QTest::newRow("13 o'clock pm") << "date Mon Jan 13 13:00:00 pm 2025\n" + abs + "   0.100000 " + frame << 1
+                                   << QString() << qint64(100000) << true;
+    QTest::newRow("negative milliseconds")
+        << "date Mon Jan 13 13:00:00.-1 2025\n" + abs + "   0.100000 " + frame << 1 << QString()
+        << qint64(100000) << true;
+    QTest::newRow("date plus time past 64 bits")
+        << "date Mon Jan 13 13:00:00 290000\n" + abs + "   0.1 " + frame + "   1099511627776.0 " + frame << 1
+        << "Line 4: the time is out of range" << localUs(290000, 1, 13, 13, 0, 0, 100) << false;
+    QByteArray many = "date Mon Jan 13 13:00:00 2025\n" + rel;
+    for (int i = 0; i < 9; ++i)
+        many += "   1099511627776.5 " + frame;
+    QTest::newRow("relative times summing past 64 bits")
+        << many << 8 << "Line 11: the time is out of range" << jan13 + 8 * 1099511627776500000 << false;
+}
+
+// Header dates and frame times as the frames' absolute times, and times that cannot be one.
+void TstLogReader::ascTimes()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, frames);
+    QFETCH(QString, error);
+    QFETCH(qint64, lastUs);
+    QFETCH(bool, fromFileTime);
+    const QString path = m_dir.filePath("times.asc");
+    writeText(path, text);
+    QString got;
+    const QList<LogFrame> read = readAll(path, &got);
+    QCOMPARE(got, error);
+    QCOMPARE(int(read.size()), frames);
+    if (frames == 0) return;
+    if (fromFileTime) lastUs += QFileInfo(path).lastModified().toMSecsSinceEpoch() * 1000;
+    QCOMPARE(read.last().timeUs, lastUs);
 }
 
 void TstLogReader::brokenMidway_data()
