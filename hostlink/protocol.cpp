@@ -332,20 +332,24 @@ uint32_t Device::transmit(uint32_t ch, const VCI_CAN_OBJ *frames, uint32_t count
             std::memcpy(r + 11, f.Data, 8);
         }
         const std::size_t size = n * kRecordSize;
+        // A failed write or a missing acknowledgement ends the call with the frames that are
+        // known to have gone, and the error for the rest: the caller resends from the count.
+        // A packet written but not acknowledged in time counts as not sent: an adapter that
+        // stalled may still take it when it resumes, but by then the call has answered.
         if (!acks) {
             if (os::writePipe(pipes_[3], packet, size, kWriteTimeoutMs) != size) {
                 setError(ch, kErrCommand);
-                return 0;
+                return done;
             }
             done += n;
             count -= n;
             continue;
         }
         uint8_t ack[kAnswerSize];
-        if (exchange(pipes_[3], packet, size, SlotAck0 + static_cast<int>(ch), kAckCode, kAckTimeoutMs, ack) !=
-            Exchange::Answered) {
+        if (exchange(pipes_[3], packet, size, SlotAck0 + static_cast<int>(ch), kAckCode, kAckTimeoutMs,
+                     ack) != Exchange::Answered) {
             setError(ch, kErrCommand);
-            return 0;
+            return done;
         }
         uint32_t k = ack[2];
         // An adapter can never accept more than was sent; a larger count must not run past the end.

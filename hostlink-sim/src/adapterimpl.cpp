@@ -148,6 +148,17 @@ void AdapterImpl::holdBusOff(int channel, bool on)
     cv_.notify_all();
 }
 
+void AdapterImpl::stallAfter(int transmitPackets, std::chrono::milliseconds duration)
+{
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        stallFor_ = duration;
+        stallCountdown_ = std::max(0, transmitPackets);
+        if (stallCountdown_ == 0) server_.pauseUntil(Clock::now() + duration);
+    }
+    server_.wake();
+}
+
 ChannelState AdapterImpl::channelState(int channel) const
 {
     std::lock_guard<std::mutex> lk(m_);
@@ -307,8 +318,10 @@ void AdapterImpl::transmitPacket(const uint8_t *p, size_t size)
     // Without bus timing the frames leave at once, so the buffer never holds the host back.
     if (accepted && config_.unlimited) runBusesLocked(secondsSincePlug());
 
-    if (config_.firmwareVersion < 0x0102 || withholdAcks_) return;
-    server_.sendAnswer(CommandProtocol::acknowledgement(channel, accepted));
+    if (config_.firmwareVersion >= 0x0102 && !withholdAcks_)
+        server_.sendAnswer(CommandProtocol::acknowledgement(channel, accepted));
+    // The stall begins after this packet's acknowledgement has gone.
+    if (stallCountdown_ > 0 && --stallCountdown_ == 0) server_.pauseUntil(Clock::now() + stallFor_);
 }
 
 // The buses, run up to the present every millisecond while a channel is started.

@@ -47,6 +47,7 @@ public:
     void setErrorRate(double share) override;
     void setStuckBus(bool on) override;
     void holdBusOff(int channel, bool on) override;
+    void stallAfter(int transmitPackets, std::chrono::milliseconds duration) override;
     ChannelState channelState(int channel) const override;
     std::vector<std::vector<uint8_t>> commands() const override;
     std::vector<std::vector<uint8_t>> transmitPackets() const override;
@@ -106,6 +107,8 @@ private:
     std::chrono::milliseconds answerDelay_{0};
     bool withholdAcks_ = false;
     int ackLimit_ = -1;
+    int stallCountdown_ = 0; // transmit packets still taken before the stall; 0 none set
+    std::chrono::milliseconds stallFor_{0};
 
     std::deque<std::vector<uint8_t>> commandLog_;
     std::deque<std::vector<uint8_t>> transmitLog_;

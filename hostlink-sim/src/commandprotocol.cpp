@@ -95,6 +95,7 @@ std::optional<AnswerPacket> CommandProtocol::handle(const uint8_t *p, size_t siz
     case kCmdTiming:
         if (size < 7) return std::nullopt;
         c.setTiming(p[4] & 0x80, p[5], p[6]);
+        c.sync(memory_); // a reset channel's registers are not kept up by the bus
         return answerWith(code, {});
     case kCmdFilter:
         if (size < 13) return std::nullopt;
@@ -104,7 +105,8 @@ std::optional<AnswerPacket> CommandProtocol::handle(const uint8_t *p, size_t siz
         c.setStarted(true);
         return answerWith(code, {});
     case kCmdReset:
-        c.setStarted(false);
+        c.resetChannel();
+        c.sync(memory_); // a reset channel's registers are not kept up by the bus
         return answerWith(code, {});
     case kCmdStatus: {
         uint32_t a, b;
@@ -120,6 +122,7 @@ std::optional<AnswerPacket> CommandProtocol::handle(const uint8_t *p, size_t siz
     case kCmdRegisterWrite:
         if (size < 7) return std::nullopt;
         c.writeRegister(p[5], p[6]);
+        c.sync(memory_);
         return answerWith(code, {});
     default:
         return std::nullopt; // unknown to this adapter: no answer

@@ -27,6 +27,10 @@ Controller::Controller(int channel, size_t transmitBuffer, Clock::time_point plu
 
 void Controller::setTiming(bool listenOnly, uint8_t btr0, uint8_t btr1)
 {
+    // Through reset mode and back to the mode it was in.
+    const bool wasStarted = state.started;
+    resetChannel();
+    setStarted(wasStarted);
     state.listenOnly = listenOnly;
     state.btr0 = btr0;
     state.btr1 = btr1;
@@ -50,10 +54,27 @@ void Controller::setStarted(bool started)
 {
     state.started = started;
     node.started = started;
-    if (started)
+    if (started) {
         regs[kRegMode] &= ~kModeReset;
-    else
-        regs[kRegMode] |= kModeReset;
+        return;
+    }
+    regs[kRegMode] |= kModeReset;
+    // Pending transmission is aborted: a frame nobody acknowledges is not retried for ever.
+    if (!node.tx.empty()) {
+        node.tx.clear();
+        node.changed = true;
+    }
+}
+
+void Controller::resetChannel()
+{
+    setStarted(false);
+    ErrorCounters &e = node.errors;
+    if (!e.busOff && (e.tec != 0 || e.rec != 0)) {
+        e.tec = 0;
+        e.rec = 0;
+        node.changed = true;
+    }
 }
 
 void Controller::writeRegister(uint8_t address, uint8_t value)

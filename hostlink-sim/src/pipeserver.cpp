@@ -135,8 +135,9 @@ void PipeServer::readLoop(Host &host)
             if (stopping_) break;
             const auto now = Clock::now();
             if (hasUnplugAt_ && now >= unplugAt_) break;
-            // Delayed answers that are due.
-            while (!delayed_.empty() && delayed_.front().due <= now) {
+            const bool stalled = now < pausedUntil_;
+            // Delayed answers that are due; a stalled adapter holds them back.
+            while (!stalled && !delayed_.empty() && delayed_.front().due <= now) {
                 sendAnswerNow(delayed_.front().packet);
                 delayed_.pop_front();
             }
@@ -147,6 +148,7 @@ void PipeServer::readLoop(Host &host)
             };
             if (!delayed_.empty()) until(delayed_.front().due);
             if (hasUnplugAt_) until(unplugAt_);
+            if (stalled) until(pausedUntil_);
 
             watches.clear();
             watched.clear();
@@ -154,6 +156,8 @@ void PipeServer::readLoop(Host &host)
             for (int fd : listeners_)
                 watches.push_back({fd, false});
             for (const ConnectionPtr &c : connections_) {
+                // What the host writes while stalled stays in the pipe until the stall ends.
+                if (stalled && (c->pipe == 1 || c->pipe == 3)) continue;
                 watches.push_back({c->fd, false});
                 watched.push_back(c);
             }
@@ -170,7 +174,9 @@ void PipeServer::readLoop(Host &host)
         for (size_t i = 0; i < watched.size(); ++i) {
             if (!watches[5 + i].ready) continue;
             Connection &c = *watched[i];
-            for (int n = 0; n < 64 && !c.dead; ++n) {
+            // A message may have just begun a stall (or a test did): take nothing more.
+            const bool fromHost = c.pipe == 1 || c.pipe == 3;
+            for (int n = 0; n < 64 && !c.dead && !(fromHost && Clock::now() < pausedUntil_); ++n) {
                 size_t got = 0;
                 const platform::Io r = platform::receiveMessage(c.fd, buffer.data(), buffer.size(), &got);
                 if (r == platform::Io::Again) break;

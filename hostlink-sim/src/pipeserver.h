@@ -56,6 +56,8 @@ public:
     bool stopping() const { return stopping_; }
     bool unplugged() const { return unplugged_; }
     void setUnplugAt(Clock::time_point when);
+    // Until then nothing is taken from pipes 1 and 3 and no answer goes out (a stalled adapter).
+    void pauseUntil(Clock::time_point when) { pausedUntil_ = when; }
 
     // An answer or acknowledgement for pipe 0, now or after the delay.
     void sendAnswer(const AnswerPacket &packet, std::chrono::milliseconds delay = {});
@@ -88,6 +90,7 @@ private:
     bool unplugged_ = false;
     bool hasUnplugAt_ = false;
     Clock::time_point unplugAt_;
+    Clock::time_point pausedUntil_{};
 
     int listeners_[4] = {-1, -1, -1, -1};
     std::vector<ConnectionPtr> connections_;

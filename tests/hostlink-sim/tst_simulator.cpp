@@ -362,6 +362,37 @@ TEST_F(AdapterTest, AckLimitAndWithheldAcks)
     EXPECT_EQ(*transmit(three), answer16({0x13, 0, 3}));
 }
 
+TEST_F(AdapterTest, StallHoldsCommandsAndPacketsUntilItEnds)
+{
+    bringUp(0);
+    bringUp(1);
+    adapter->stallAfter(1, 1000ms);
+    EXPECT_EQ(*transmit(txRecord(0, 0x10, false, false, 0, {0})), answer16({0x13, 0, 1}));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(host->send(3, txRecord(0, 0x10, false, false, 0, {1})));
+    ASSERT_TRUE(host->send(1, {0x12, 0x13, 0x01, 0x00}));
+    EXPECT_FALSE(host->read(0, 150));
+    // Reception goes on meanwhile; the frame of the packet taken before the stall is there.
+    BusFrame f;
+    f.id = 0x55;
+    adapter->busFrame(1, f);
+    const auto during = host->records(2, 150);
+    ASSERT_EQ(during.size(), 2u);
+    EXPECT_EQ(during[0][11], 0);
+    EXPECT_EQ(during[1][7], 0xA0); // 0x55 << 5
+    EXPECT_EQ(adapter->framesOnBus(0), 1u);
+
+    // Both taken when the stall ends; between two pipes there is no order.
+    std::set<Bytes> answers;
+    for (int i = 0; i < 2; ++i)
+        if (auto a = host->read(0, 3000)) answers.insert(*a);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 990ms);
+    EXPECT_EQ(answers, (std::set<Bytes>{answer16({0x13, 0, 1}), answer16({0x12, 0x13, 0x82, 0x00, 0x02})}));
+    const auto after = host->records(1);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0][11], 1);
+}
+
 TEST_F(AdapterTest, AnswersWithheldOrDelayed)
 {
     adapter->withholdAnswer(0x0D, true);
@@ -669,6 +700,56 @@ TEST_F(AdapterTest, LoneSenderFillsItsBufferAndStopsAtErrorPassive)
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(adapter->health(0).txErrors, 123);
     EXPECT_EQ(adapter->framesOnBus(0), 5u);
+}
+
+TEST_F(AdapterTest, StoppingALoneSenderAbortsWhatWaitsToBeSent)
+{
+    // The adapter's reset and timing commands start the channel afresh; the mode register's
+    // reset bit aborts the frames too but, as on the controller, keeps the error counters.
+    struct Case
+    {
+        const char *what;
+        Bytes command;
+        int txErrors; // afterwards
+    };
+    const Case cases[] = {
+        {"reset command", cmdReset(0), 0},
+        {"timing command", cmdTiming(0, false, 0x00, 0x14), 0},
+        {"reset bit in the mode register", {0x12, 0x0C, 0x04, 0x00, 0x00, 0, 0x09}, 128},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        plug();
+        bringUp(0); // channel 1 stays reset: nobody acknowledges
+        Bytes three;
+        for (int i = 0; i < 3; ++i) {
+            const Bytes r = txRecord(0, 0x100 + i, false, false, 0, {uint8_t(i)});
+            three.insert(three.end(), r.begin(), r.end());
+        }
+        ASSERT_EQ(*transmit(three), answer16({0x13, 0, 3}));
+        std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(adapter->health(0).errorPassive);
+
+        ASSERT_TRUE(host->command(c.command));
+        const ChannelHealth h = adapter->health(0);
+        EXPECT_EQ(h.txErrors, c.txErrors);
+        EXPECT_EQ(readReg(*host, 0, 15), c.txErrors);
+        // Transmit buffer empty and released; error status only with the counter kept.
+        EXPECT_EQ(readReg(*host, 0, 2) & 0x4C, c.txErrors ? 0x4C : 0x0C);
+
+        // Started again, with channel 1 there to acknowledge: nothing from before goes out.
+        ASSERT_TRUE(host->command(cmdStart(0)));
+        bringUp(1);
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(adapter->framesOnBus(0), 0u);
+        EXPECT_EQ(adapter->health(0).errorFrames, h.errorFrames);
+        EXPECT_TRUE(host->drain().empty());
+        // The channel itself still sends.
+        ASSERT_EQ(*transmit(txRecord(0, 0x200, false, false, 0, {9})), answer16({0x13, 0, 1}));
+        const auto got = host->records(1);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0][11], 9);
+    }
 }
 
 TEST_F(AdapterTest, SingleSendGivesUpAfterOneAttempt)

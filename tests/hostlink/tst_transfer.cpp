@@ -236,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 2 of 3 accepted: the call ends with the count accepted so far, without an error.
         AckCase{"PartialAckStops", 0x0102, false, 2, 3, 2, 1, 0, 0},
         AckCase{"PartialAckAfterFullOne", 0x0102, false, 2, 100, 3, 2, 0, 0},
-        // No acknowledgement within 2000 ms: 0 and the command error, even after a full packet.
+        // No acknowledgement within 2000 ms for the first packet: nothing is known to have gone,
+        // 0 and the command error.
         AckCase{"MissingAck", 0x0102, true, -1, 4, 0, 1, VCI_ERR_COMMAND, 1990}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -261,6 +262,136 @@ TEST_F(HostlinkTest, TransmitMethodFollowsTheLastInitAcrossReopen)
     EXPECT_EQ(VCI_Transmit(kUsb2, 0, 0, &f, 1), 0u);
     EXPECT_GE(msSince(start), 1990);
     EXPECT_EQ(errorOf(0, 0), uint32_t(VCI_ERR_COMMAND));
+}
+
+// Frames 0..n-1 of channel 0 with their sequence number in data byte 0.
+std::vector<VCI_CAN_OBJ> numberedFrames(uint8_t n)
+{
+    std::vector<VCI_CAN_OBJ> frames;
+    for (uint8_t i = 0; i < n; ++i)
+        frames.push_back(makeFrame(0x100, false, {i}));
+    return frames;
+}
+
+std::vector<int> sequenceNumbers(const std::vector<VCI_CAN_OBJ> &frames)
+{
+    std::vector<int> out;
+    for (const auto &f : frames)
+        out.push_back(f.Data[0]);
+    return out;
+}
+
+std::vector<int> range(int from, int to)
+{
+    std::vector<int> out;
+    for (int i = from; i < to; ++i)
+        out.push_back(i);
+    return out;
+}
+
+// The adapter stalls in the middle of a call: 20 frames go as 2 + 6 * 3, the adapter takes six
+// packets and then nothing for 3 s, with the seventh written and waiting for its acknowledgement.
+// The call gives up after the 2 s acknowledgement time-out with the count of frames
+// acknowledged, which is what is on the bus, and the error for the rest.
+struct StallCase
+{
+    const char *name;
+    bool replug; // the hung adapter is pulled out and plugged in again instead of resuming
+};
+
+class StalledTransmit : public HostlinkTest, public ::testing::WithParamInterface<StallCase>
+{
+};
+
+TEST_P(StalledTransmit, CountsWhatWasAcknowledged)
+{
+    auto &a = plug();
+    openStarted();
+    auto frames = numberedFrames(20);
+    a.stallAfter(6, std::chrono::milliseconds(3000));
+    const auto start = Clock::now();
+    EXPECT_EQ(VCI_Transmit(kUsb2, 0, 0, frames.data(), 20), 17u);
+    EXPECT_GE(msSince(start), 1990);
+    EXPECT_EQ(errorOf(0, 0), uint32_t(VCI_ERR_COMMAND));
+    EXPECT_EQ(a.framesOnBus(0), 17u);
+    std::vector<VCI_CAN_OBJ> got = receiveN(0, 1, 17);
+    VCI_CAN_OBJ extra[100];
+    EXPECT_EQ(VCI_Receive(kUsb2, 0, 1, extra, 100, 100), 0u) << "more went out than was acknowledged";
+
+    // Resumed, the adapter takes the packet that was waiting: its frames go out after the call
+    // counted them as not sent, and no answer within the time-out could have said so; a caller
+    // resending them would send them twice. Only that one packet is in doubt. Pulled out, the
+    // adapter loses it, and the caller resends what was not counted.
+    if (GetParam().replug) {
+        sim_->unplug("adapter0");
+        VCI_CloseDevice(kUsb2, 0);
+        plug();
+        openStarted();
+        EXPECT_EQ(VCI_Transmit(kUsb2, 0, 0, frames.data() + 17, 3), 3u);
+        EXPECT_EQ(errorOf(0, 0), 0u);
+    }
+    const auto rest = receiveN(0, 1, 3);
+    got.insert(got.end(), rest.begin(), rest.end());
+    EXPECT_EQ(VCI_Receive(kUsb2, 0, 1, extra, 100, 200), 0u);
+    EXPECT_EQ(sequenceNumbers(got), range(0, 20));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stall, StalledTransmit,
+                         ::testing::Values(StallCase{"AdapterResumes", false},
+                                           StallCase{"AdapterReplugged", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HostlinkTest, TheOtherChannelsTransmitGoesThroughOnceAStallEnds)
+{
+    // Both channels' packets travel in order on one pipe, so channel 1's cannot be acknowledged
+    // before the adapter takes channel 0's again: it waits out channel 0's time-out, then its own
+    // acknowledgement comes as the adapter resumes, within its own 2 s.
+    auto &a = plug();
+    openStarted();
+    a.stallAfter(0, std::chrono::milliseconds(3000));
+    VCI_CAN_OBJ f0 = makeFrame(0x100, false, {0});
+    VCI_CAN_OBJ f1 = makeFrame(0x101, false, {1});
+    std::thread first([&] { EXPECT_EQ(VCI_Transmit(kUsb2, 0, 0, &f0, 1), 0u); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(VCI_Transmit(kUsb2, 0, 1, &f1, 1), 1u);
+    first.join();
+    EXPECT_EQ(errorOf(0, 0), uint32_t(VCI_ERR_COMMAND));
+    EXPECT_EQ(errorOf(0, 1), 0u);
+    EXPECT_EQ(a.framesOnBus(1), 1u);
+}
+
+// ---- a sender alone on its bus ----------------------------------------------------------------
+
+TEST_F(HostlinkTest, ClosingDropsALoneSendersPendingFrames)
+{
+    // Channel 1 stays reset: nobody acknowledges channel 0's frames, which it retries until the
+    // channel is reset; closing the device resets it.
+    auto &a = plug();
+    ASSERT_EQ(VCI_OpenDevice(kUsb2, 0, 0), 1u);
+    VCI_INIT_CONFIG cfg{0, 0xFFFFFFFF, 0, 1, 0, 0x14, 0};
+    ASSERT_EQ(VCI_InitCAN(kUsb2, 0, 0, &cfg), 1u);
+    ASSERT_EQ(VCI_StartCAN(kUsb2, 0, 0), 1u);
+    auto frames = numberedFrames(5);
+    ASSERT_EQ(VCI_Transmit(kUsb2, 0, 0, frames.data(), 5), 5u);
+    ASSERT_TRUE(eventually([&] { return a.health(0).errorPassive; }));
+
+    ASSERT_EQ(VCI_CloseDevice(kUsb2, 0), 1u);
+    const uint64_t errorFrames = a.health(0).errorFrames;
+    EXPECT_EQ(a.reg(0, 2) & 0x0C, 0x0C); // transmit buffer empty and released
+    EXPECT_EQ(a.health(0).txErrors, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(a.health(0).errorFrames, errorFrames);
+
+    // Opened again with both channels started, someone acknowledges: nothing from before goes.
+    openStarted();
+    VCI_CAN_STATUS st{};
+    ASSERT_EQ(VCI_ReadCANStatus(kUsb2, 0, 0, &st), 1u);
+    EXPECT_EQ(st.RegTxErrors, 0);
+    EXPECT_EQ(st.RegStatus & 0xCC, 0x0C); // no error status, transmit buffer empty and released
+    VCI_CAN_OBJ buf[100];
+    EXPECT_EQ(VCI_Receive(kUsb2, 0, 1, buf, 100, 200), 0u);
+    EXPECT_EQ(a.framesOnBus(0), 0u);
+    EXPECT_FALSE(a.health(0).errorPassive);
 }
 
 // ---- commands -------------------------------------------------------------------------------

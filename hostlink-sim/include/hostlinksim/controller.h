@@ -41,12 +41,18 @@ public:
     std::array<uint8_t, 256> regs{};
     Node node; // the controller on the bus
 
-    // The timing command: listen-only flag and bus timing.
+    // The timing command: listen-only flag and bus timing. The adapter takes the controller
+    // through reset mode to set them and starts the channel afresh (see resetChannel).
     void setTiming(bool listenOnly, uint8_t btr0, uint8_t btr1);
     // The filter command: filter mode, ACR0..3 and AMR0..3.
     void setFilter(bool single, const uint8_t codeAndMask[8]);
-    // Start (out of reset mode) or reset.
+    // Start (out of reset mode) or reset. Entering reset mode aborts what waits to be sent, as
+    // on the controller; the error counters stay.
     void setStarted(bool started);
+    // The reset command: reset mode, and the channel starts afresh: error counters back to 0,
+    // so that a sender left alone on its bus is error active again once stopped. A bus-off
+    // controller still owes its recovery after the next start.
+    void resetChannel();
     // A register write as the SJA1000 takes it: the mode register's reset bit at any time; its
     // listen-only and filter bits, bus timing, acceptance code and mask, warning limit and error
     // counters only in reset mode. Other registers just keep the value.

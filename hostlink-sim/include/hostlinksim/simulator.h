@@ -111,6 +111,11 @@ public:
     virtual void setErrorRate(double share) = 0;       // bit errors on a share (0..1) of frames
     virtual void setStuckBus(bool on) = 0;             // bus held dominant: nothing gets through
     virtual void holdBusOff(int channel, bool on) = 0; // channel bus-off, no recovery while held
+    // Once the adapter has taken `transmitPackets` more transmit packets (0: at once) it takes no
+    // command or transmit packet and answers nothing for `duration`, as firmware hung in its host
+    // handling; the bus and reception go on. What the host writes meanwhile waits in the pipes and
+    // is taken, in order, when the stall ends.
+    virtual void stallAfter(int transmitPackets, std::chrono::milliseconds duration) = 0;
 
     // Inspection.
     virtual ChannelState channelState(int channel) const = 0;
