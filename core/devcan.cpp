@@ -1,6 +1,7 @@
 #include "devcan.h"
 
 #include "texthelpers.h"
+#include "ulbuffer.h"
 #include <QMutexLocker>
 
 DevCan &DevCan::instance()
@@ -55,6 +56,10 @@ unsigned long DevCan::openDevice(unsigned long devType, unsigned long devIndex, 
         m_devIndex = devIndex;
         m_openState = Opened;
         m_gone = false;
+        // One clock for the adapter's channels, new with every adapter opened.
+        const auto clock = std::make_shared<AdapterClock>();
+        for (int ch = 0; ch < 4; ++ch)
+            UlBuffer::instance(ch).setClock(clock);
     }
     const int n = channelsOfType(devType);
     if (n > 0) {

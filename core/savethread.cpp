@@ -78,6 +78,17 @@ static qint64 storedFrameUs(const UlCanObj &obj, qint64 midnightUs, int nowMs)
     return midnightUs + ms * 1000 - (ms > nowMs + 60000 ? dayUs : 0);
 }
 
+// A time of day (on the day of midnightUs) moved to the day that puts it nearest to nearUs.
+static qint64 nearestDayUs(qint64 us, qint64 nearUs)
+{
+    const qint64 dayUs = 86400000000LL;
+    while (us - nearUs > dayUs / 2)
+        us -= dayUs;
+    while (nearUs - us > dayUs / 2)
+        us += dayUs;
+    return us;
+}
+
 void saveThread::saveLog()
 {
     std::unique_ptr<LogWriter> writer = LogWriter::create(m_format);
@@ -94,7 +105,6 @@ void saveThread::saveLog()
         m_error = writer->errorString();
         return;
     }
-    LogTimeBase timeBase;
     constexpr int kBatch = 256;
     LogFrame batch[kBatch];
     int k = 0;
@@ -105,9 +115,12 @@ void saveThread::saveLog()
         // The buffer was emptied meanwhile: there is nothing left to write.
         if (!buffer.getObj(i, obj)) break;
         const bool sent = obj.isSend();
-        batch[k++] = LogFrame::fromVci(
-            obj.frame, m_channel, sent,
-            timeBase.frameTime(obj.frame.TimeStamp, sent, storedFrameUs(obj, midnightUs, nowMs)));
+        // A received frame at the time the table shows for it: the adapter's clock, shared by
+        // the adapter's channels; a sent one at its PC time.
+        qint64 us = storedFrameUs(obj, midnightUs, nowMs);
+        const qint64 adapter10 = sent ? -1 : buffer.frameTimes(i, false).adapterTime;
+        if (adapter10 >= 0) us = nearestDayUs(midnightUs + adapter10 * 100, us);
+        batch[k++] = LogFrame::fromVci(obj.frame, m_channel, sent, us);
         if (k == kBatch) {
             ok = writer->write(batch, k);
             k = 0;

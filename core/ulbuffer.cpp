@@ -2,6 +2,7 @@
 
 #include "frametext.h"
 #include "localclock.h"
+#include "logtimebase.h"
 #include "ulglobalset.h"
 #include "ulidfiltermannger.h"
 #include "ulnamemapping.h"
@@ -27,7 +28,16 @@ UlBuffer &UlBuffer::instance(int channel)
     return buffers[channel & 3];
 }
 
-UlBuffer::UlBuffer() : m_list(kDefaultMaxCount), m_watch(kDefaultMaxCount) {}
+UlBuffer::UlBuffer()
+    : m_list(kDefaultMaxCount), m_watch(kDefaultMaxCount), m_clock(std::make_shared<AdapterClock>())
+{
+}
+
+void UlBuffer::setClock(std::shared_ptr<AdapterClock> clock)
+{
+    QMutexLocker lock(&m_clockMutex);
+    m_clock = clock ? std::move(clock) : std::make_shared<AdapterClock>();
+}
 
 int UlBuffer::getFramesBytes(const VCI_CAN_OBJ *frame)
 {
@@ -38,16 +48,30 @@ int UlBuffer::getFramesBytes(const VCI_CAN_OBJ *frame)
 int UlBuffer::addFrame(const VCI_CAN_OBJ *frames, int count, bool send)
 {
     if (count < 1 || !frames) return 0;
+    return addFrame(frames, count, send, logWallClockUs());
+}
+
+int UlBuffer::addFrame(const VCI_CAN_OBJ *frames, int count, bool send, int64_t readUs)
+{
+    if (count < 1 || !frames) return 0;
 
     // Work in slices so the decisions fit on the stack whatever the count.
     constexpr int kSlice = 128;
     uint32_t ids[kSlice];
+    uint32_t stamps[kSlice];
+    int64_t hostUs[kSlice];
+    int64_t storedUs[kSlice];
     bool keep[kSlice];
     UlCanObj stored[kSlice];
     const bool hideSend = m_hideSend.load();
     const UlGlobalSet &set = UlGlobalSet::instance();
     UlIdFilterMannger &filter = UlIdFilterMannger::instance(m_channel.load());
     int total = 0;
+    std::shared_ptr<AdapterClock> clock;
+    if (!send) {
+        QMutexLocker lock(&m_clockMutex);
+        clock = m_clock;
+    }
 
     for (int base = 0; base < count; base += kSlice) {
         const int n = qMin(kSlice, count - base);
@@ -61,10 +85,16 @@ int UlBuffer::addFrame(const VCI_CAN_OBJ *frames, int count, bool send)
         m_frames.fetch_add(n);
         m_bytes.fetch_add(bytes);
 
-        // A zero time stamp marks a frame the analyser sent: hidden on request, never filtered.
-        filter.isValid(ids, n, keep);
-        for (int i = 0; i < n; ++i)
-            if (f[i].TimeStamp == 0) keep[i] = !hideSend;
+        // Frames the analyser sent are hidden on request, never filtered.
+        if (send) {
+            std::fill(keep, keep + n, !hideSend);
+            std::fill(hostUs, hostUs + n, readUs);
+        } else {
+            filter.isValid(ids, n, keep);
+            for (int i = 0; i < n; ++i)
+                stamps[i] = f[i].TimeStamp;
+            clock->toHost(stamps, n, readUs, hostUs);
+        }
 
         int k = 0;
         {
@@ -72,7 +102,8 @@ int UlBuffer::addFrame(const VCI_CAN_OBJ *frames, int count, bool send)
             for (int i = 0; i < n; ++i) {
                 if (!keep[i]) continue;
                 stored[k].set(f[i], send, localMsecsSinceMidnight());
-                noteStored(stored[k], seqOf(m_list.count()));
+                noteStored(stored[k], seqOf(m_list.count()), hostUs[i]);
+                storedUs[k] = hostUs[i];
                 if (m_list.append(stored[k])) {
                     m_evicted.fetch_add(1);
                     ++m_seqBase;
@@ -86,7 +117,7 @@ int UlBuffer::addFrame(const VCI_CAN_OBJ *frames, int count, bool send)
         }
         if (k > 0 && m_hasTap.load()) {
             QMutexLocker lock(&m_tapMutex);
-            if (m_tap) m_tap->framesStored(stored, k);
+            if (m_tap) m_tap->framesStored(stored, storedUs, k);
         }
         if (k > 0 && set.isWatch()) {
             // Switching watch mode off empties the list under this lock, so the flag is read
@@ -199,9 +230,10 @@ CanObjStr UlBuffer::getFrame(int index, UlFrameTimes *times, bool idDelta)
             times->listDelta = -1;
             uint32_t d;
             for (int i = index - 1, stop = qMax(0, index - kListDeltaSearch); i >= 0 && i >= stop; --i) {
-                const uint32_t before = m_list.at(m_view[size_t(i)]).frame.TimeStamp;
-                if (before == 0) continue;
-                if (obj.frame.TimeStamp != 0 && stampInterval(before, obj.frame.TimeStamp, &d)) times->listDelta = d;
+                const UlCanObj &before = m_list.at(m_view[size_t(i)]);
+                if (!before.hasStamp()) continue;
+                if (obj.hasStamp() && stampInterval(before.frame.TimeStamp, obj.frame.TimeStamp, &d))
+                    times->listDelta = d;
                 break;
             }
         }
@@ -241,7 +273,7 @@ UlCanObjWatchStr UlBuffer::getWatchFrame(int index, bool byId)
     out.count = rec.count;
     out.lastPeriod = rec.lastPeriod;
     if (rec.periods > 0) out.meanPeriod = double(rec.periodSum) / rec.periods;
-    if (rec.obj.frame.TimeStamp != 0) {
+    if (rec.obj.hasStamp()) {
         // The latest frame came after every anchor but the last.
         QMutexLocker lock(&m_frameMutex);
         out.adapterTime = adapterTimeLocked(rec.obj.frame.TimeStamp, std::numeric_limits<long long>::max());
@@ -249,22 +281,21 @@ UlCanObjWatchStr UlBuffer::getWatchFrame(int index, bool byId)
     return out;
 }
 
-void UlBuffer::noteStored(UlCanObj &obj, long long seq)
+void UlBuffer::noteStored(UlCanObj &obj, long long seq, int64_t hostUs)
 {
+    if (obj.isSend()) return; // sent by the analyser: no adapter time
     const uint32_t stamp = obj.frame.TimeStamp;
-    if (stamp == 0) return; // sent by the analyser: no adapter time
 
     uint32_t d;
-    if (m_anchors.isEmpty() || (m_lastStamped && !stampInterval(m_lastStamp, stamp, &d))) {
-        m_anchors.append({seq, stamp, int64_t(obj.msecs()) * 10});
-    } else if (!stampInterval(m_anchors.last().stamp, stamp, &d)) {
-        // Half the counter's range since the anchor: move it on, so the wrap cannot make the
-        // time ambiguous, and keep the times continuous.
+    const int64_t clock10 = (hostUs + localOffsetUs(hostUs)) / 100;
+    bool fresh = m_anchors.isEmpty();
+    if (!fresh) {
+        // The clock's offset moved (drift followed, a restart), or the counter is half its
+        // range past the anchor, where the wrap would make the time ambiguous.
         const Anchor &a = m_anchors.last();
-        m_anchors.append({seq, stamp, a.clock10 + int64_t(d)});
+        fresh = !stampInterval(a.stamp, stamp, &d) || a.clock10 + int64_t(d) != clock10;
     }
-    m_lastStamped = true;
-    m_lastStamp = stamp;
+    if (fresh) m_anchors.append({seq, stamp, clock10});
 
     if (m_idDeltaHolders.load() == 0) return;
     const auto it = m_lastStampById.find(obj.frame.ID);
@@ -290,7 +321,7 @@ int64_t UlBuffer::searchIdDelta(int index)
     const int stop = qMax(0, index - kIdDeltaSearch);
     for (int i = index - 1; i >= stop; --i) {
         const UlCanObj &o = m_list.at(i);
-        if (o.frame.ID != id || o.frame.TimeStamp == 0) continue;
+        if (o.frame.ID != id || !o.hasStamp()) continue;
         uint32_t d;
         const int64_t delta = stampInterval(o.frame.TimeStamp, stamp, &d) ? int64_t(d) : -1;
         obj.setIdDelta(delta);
@@ -313,15 +344,15 @@ UlFrameTimes UlBuffer::frameTimesLocked(int index, bool idDelta)
     if (index < 0 || index >= m_list.count()) return t;
     const UlCanObj &obj = m_list.at(index);
     const uint32_t stamp = obj.frame.TimeStamp;
-    if (stamp == 0) return t;
+    if (!obj.hasStamp()) return t;
 
     if (idDelta) t.idDelta = obj.hasIdDelta() ? obj.idDelta() : searchIdDelta(index);
 
     uint32_t d;
     for (int i = index - 1, stop = qMax(0, index - kListDeltaSearch); i >= stop; --i) {
-        const uint32_t before = m_list.at(i).frame.TimeStamp;
-        if (before == 0) continue;
-        if (stampInterval(before, stamp, &d)) t.listDelta = d;
+        const UlCanObj &before = m_list.at(i);
+        if (!before.hasStamp()) continue;
+        if (stampInterval(before.frame.TimeStamp, stamp, &d)) t.listDelta = d;
         break;
     }
 
@@ -331,7 +362,6 @@ UlFrameTimes UlBuffer::frameTimesLocked(int index, bool idDelta)
 
 int64_t UlBuffer::adapterTimeLocked(uint32_t stamp, long long seq)
 {
-    if (stamp == 0) return -1;
     const auto after = std::upper_bound(m_anchors.cbegin(), m_anchors.cend(), seq,
                                         [](long long s, const Anchor &a) { return s < a.seq; });
     Anchor anchor{0, 0, 0};
@@ -340,7 +370,7 @@ int64_t UlBuffer::adapterTimeLocked(uint32_t stamp, long long seq)
     } else if (m_anchors.isEmpty()) {
         // Frames stored as they are (an opened log): its first stamped frame is the start.
         int i = 0;
-        while (i < m_list.count() && m_list.at(i).frame.TimeStamp == 0)
+        while (i < m_list.count() && !m_list.at(i).hasStamp())
             ++i;
         if (i == m_list.count()) return -1;
         const UlCanObj &first = m_list.at(i);
@@ -374,7 +404,6 @@ void UlBuffer::releaseIdDeltas()
 void UlBuffer::forgetStamps()
 {
     m_anchors.clear();
-    m_lastStamped = false;
     m_lastStampById.clear();
     m_idDeltaSince = m_seqBase;
 }
@@ -469,7 +498,7 @@ void UlBuffer::addWatchLocked(const UlCanObj &obj)
         UlCanObjWatch rec;
         rec.obj = obj;
         rec.count = 1;
-        rec.stamped = obj.frame.TimeStamp != 0;
+        rec.stamped = obj.hasStamp();
         rec.lastStamp = obj.frame.TimeStamp;
         m_watchSeq.insert(obj.frame.ID, m_watchFirstSeq + m_watch.count());
         m_watch.append(rec);
@@ -484,7 +513,7 @@ void UlBuffer::addWatchLocked(const UlCanObj &obj)
         ++rec.count;
         // Frames the analyser sent carry no stamp and take no part in the periods.
         const uint32_t stamp = obj.frame.TimeStamp;
-        if (stamp != 0) {
+        if (obj.hasStamp()) {
             uint32_t d;
             if (rec.stamped && stampInterval(rec.lastStamp, stamp, &d)) {
                 rec.lastPeriod = d;

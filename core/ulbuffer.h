@@ -1,9 +1,11 @@
 #ifndef ULBUFFER_H
 #define ULBUFFER_H
 
+#include "adapterclock.h"
 #include "canobjstr.h"
 #include "ulring.h"
 #include <atomic>
+#include <memory>
 #include <QBitArray>
 #include <QHash>
 #include <QMutex>
@@ -34,6 +36,10 @@ struct UlCanObj
     static constexpr uint32_t kIdDeltaKnown = 0x20000000u;
 
     bool isSend() const { return clock >> 31; }
+    // Whether the record holds an adapter's time stamp: every received frame does (0 is a
+    // stamp like any other); a frame the analyser sent has none, one sent in a log file has
+    // the file's time.
+    bool hasStamp() const { return !isSend() || frame.TimeStamp != 0; }
     int msecs() const { return static_cast<int>(clock & 0x7FFFFFF); }
     int hour() const { return msecs() / 3600000; }
     int minute() const { return msecs() / 60000 % 60; }
@@ -107,7 +113,9 @@ class UlFrameTap
 {
 public:
     virtual ~UlFrameTap() = default;
-    virtual void framesStored(const UlCanObj *frames, int count) = 0;
+    // hostUs: each frame's time in µs since 1970-01-01 UTC, from the adapter's clock for a
+    // received frame and the PC's for a sent one.
+    virtual void framesStored(const UlCanObj *frames, const int64_t *hostUs, int count) = 0;
 };
 
 // The frames seen on one channel, received and sent, bounded by the max count (oldest
@@ -125,11 +133,18 @@ public:
     static UlBuffer &instance(int channel);
 
     void setChannel(int channel) { m_channel = channel; }
+    // The clock of the adapter whose channel this buffer stores: the channels of one adapter
+    // share one, so they give a bus frame the same time. A buffer has a clock of its own until
+    // one is set.
+    void setClock(std::shared_ptr<AdapterClock> clock);
     int channel() const { return m_channel.load(); }
 
     // Offers count frames; counts them all, stores those not hidden or filtered out.
     // Returns how many were stored.
     int addFrame(const VCI_CAN_OBJ *frames, int count, bool send);
+    // The same for frames read from the device at readUs (µs since 1970-01-01 UTC): none of them
+    // was on the bus later, which the adapter's clock needs to know.
+    int addFrame(const VCI_CAN_OBJ *frames, int count, bool send, int64_t readUs);
 
     // Stores count records as they are, for a store filled from a file: no filter, no hiding,
     // no counting as received, no watch record. The max count grows to hold them all (in
@@ -216,7 +231,7 @@ private:
     void addWatchLocked(const UlCanObj &obj);
     void resizeWatch(int maxCount); // caller holds the watch mutex
     // Caller holds the frame mutex: the frame about to be appended as sequence number seq.
-    void noteStored(UlCanObj &obj, long long seq);
+    void noteStored(UlCanObj &obj, long long seq, int64_t hostUs);
     void forgetStamps();              // caller holds the frame mutex
     int64_t searchIdDelta(int index); // caller holds the frame mutex
     UlFrameTimes frameTimesLocked(int index, bool idDelta);
@@ -225,9 +240,10 @@ private:
     int64_t adapterTimeLocked(uint32_t stamp, long long seq);
     long long seqOf(int index) const { return m_seqBase + index; }
 
-    // Where the adapter's stamps meet the PC clock: from frame seq on, stamp ↔ clock10 (0.1 ms
-    // since local midnight, not wrapped at midnight). A new anchor starts when the stamps begin
-    // again (the adapter restarted) or run so far that the counter would wrap to the anchor.
+    // Where the adapter's stamps meet the PC clock: from frame seq on, stamp ↔ clock10 (local
+    // time in 0.1 ms, not wrapped at midnight), as the adapter's clock gave it. A new anchor
+    // starts when that clock's offset moved by a tenth of a millisecond or more (drift followed,
+    // the counter begun again) or the stamps run so far that the counter would wrap to it.
     struct Anchor
     {
         long long seq;
@@ -250,8 +266,8 @@ private:
     // Frame mutex: sequence number of frame 0, stamp anchors, last stamp per identifier.
     long long m_seqBase = 0;
     QVector<Anchor> m_anchors;
-    bool m_lastStamped = false;
-    uint32_t m_lastStamp = 0;
+    std::shared_ptr<AdapterClock> m_clock; // guarded by the clock mutex
+    QMutex m_clockMutex;
     QHash<uint32_t, uint32_t> m_lastStampById;
     long long m_idDeltaSince = 0; // frames from this sequence number on are in that map
     std::atomic<int> m_idDeltaHolders{0};

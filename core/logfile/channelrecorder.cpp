@@ -1,5 +1,7 @@
 #include "channelrecorder.h"
 
+#include "logtimebase.h"
+
 ChannelRecorder::ChannelRecorder(int channel, QObject *parent) : LogRecorder(parent), m_channel(channel) {}
 
 ChannelRecorder::~ChannelRecorder()
@@ -10,7 +12,6 @@ ChannelRecorder::~ChannelRecorder()
 bool ChannelRecorder::start(const QString &path, LogWriter::Format format)
 {
     stop();
-    m_timeBase.reset();
     // Interface or channel numbers in the file are the channel's own.
     if (!startRecording(path, format, logWallClockUs(), m_channel + 1)) return false;
     UlBuffer::instance(m_channel).setTap(this);
@@ -23,16 +24,13 @@ bool ChannelRecorder::stop()
     return stopRecording();
 }
 
-void ChannelRecorder::framesStored(const UlCanObj *frames, int count)
+void ChannelRecorder::framesStored(const UlCanObj *frames, const int64_t *hostUs, int count)
 {
-    const qint64 now = logWallClockUs();
     for (int base = 0; base < count; base += 128) {
         const int n = qMin(128, count - base);
         for (int i = 0; i < n; ++i) {
             const UlCanObj &o = frames[base + i];
-            const bool sent = o.isSend();
-            m_batch[i] = LogFrame::fromVci(o.frame, m_channel, sent,
-                                           m_timeBase.frameTime(o.frame.TimeStamp, sent, now));
+            m_batch[i] = LogFrame::fromVci(o.frame, m_channel, o.isSend(), hostUs[base + i]);
         }
         push(m_batch, n);
     }

@@ -2,7 +2,6 @@
 #define CHANNELRECORDER_H
 
 #include "logrecorder.h"
-#include "logtimebase.h"
 #include "ulbuffer.h"
 
 // Records every frame a channel's buffer stores (received and sent, after the filter and the
@@ -19,10 +18,10 @@ public:
     bool stop();
 
 private:
-    void framesStored(const UlCanObj *frames, int count) override;
+    // The times are the buffer's: the adapter's clock shared by its channels, as the table shows.
+    void framesStored(const UlCanObj *frames, const int64_t *hostUs, int count) override;
 
     int m_channel;
-    LogTimeBase m_timeBase; // used under the buffer's tap lock only
     LogFrame m_batch[128];
 };
 

@@ -62,7 +62,7 @@ bool ReplayEngine::playPass(Clock::time_point &anchor, bool *any)
         UlCanObj stored;
         if (index < 0 || !m_source->getObj(int(index), stored)) continue;
         const VCI_CAN_OBJ &f = stored.frame;
-        if (f.TimeStamp == 0) continue; // sent by the analyser: no time of its own
+        if (!stored.hasStamp()) continue; // sent by the analyser: no time of its own
         if (!m_options.ids.isEmpty() && !m_options.ids.contains(f.ID)) continue;
 
         if (started) {

@@ -25,7 +25,6 @@ private slots:
     void emptyCaptureIsAValidFile_data();
     void emptyCaptureIsAValidFile();
     void formatsByNameAndSuffix();
-    void timeBase();
 
 private:
     static outside::Result read(LogWriter::Format format, const QString &path);
@@ -203,28 +202,6 @@ void TstLogWriter::formatsByNameAndSuffix()
     QVERIFY(LogWriter::formatFromName("ASC", &f));
     QCOMPARE(f, LogWriter::Asc);
     QVERIFY(!LogWriter::formatFromName("trc", &f));
-}
-
-// Received frames keep the adapter's intervals from the first one's PC time, across the
-// wrap of the 32-bit stamps; sent frames take their PC time; a clock jump re-anchors.
-void TstLogWriter::timeBase()
-{
-    LogTimeBase b;
-    const qint64 pc = 1765800000000000;
-    QCOMPARE(b.frameTime(1000, false, pc), pc);
-    QCOMPARE(b.frameTime(1001, false, pc + 5000), pc + 100); // the adapter's interval
-    QCOMPARE(b.frameTime(0, true, pc + 777), pc + 777);      // sent: PC time
-    QCOMPARE(b.frameTime(11001, false, pc + 1000300), pc + 1000100);
-
-    LogTimeBase w;
-    QCOMPARE(w.frameTime(0xFFFFFFF0u, false, pc), pc);
-    QCOMPARE(w.frameTime(0x00000010u, false, pc + 3300), pc + 0x20 * 100); // wrapped
-
-    LogTimeBase j;
-    QCOMPARE(j.frameTime(500000, false, pc), pc);
-    // The channel was restarted: its clock starts again from 0, 3 s later.
-    QCOMPARE(j.frameTime(10, false, pc + 3000000), pc + 3000000);
-    QCOMPARE(j.frameTime(20, false, pc + 3000500), pc + 3001000);
 }
 
 QTEST_GUILESS_MAIN(TstLogWriter)

@@ -1,4 +1,5 @@
 // The frame buffer: storage bounds, counters, hiding, filtering, watch records, rendering.
+#include "localclock.h"
 #include "ulbuffer.h"
 #include "ulglobalset.h"
 #include "ulidfiltermannger.h"
@@ -177,12 +178,16 @@ private slots:
         flt.setFilterMode(UlIdFilterMannger::NotReceive);
         flt.addNotReceive(UlIdFilter(0x200, 0x2FF));
         buf->setChannel(0);
-        const VCI_CAN_OBJ f[3] = {rx(0x250, {1}), tx(0x250), rx(0x300, {1})};
-        QCOMPARE(buf->addFrame(f, 3, false), 2);
-        QCOMPARE(buf->frames(), 3);
-        QCOMPARE(buf->size(), 7 + 8 + 7);
-        QCOMPARE(buf->getFrame(0).length, QString("02")); // zero stamp: a sent frame, kept
-        QCOMPARE(buf->getFrame(1).id, QString("00000300 "));
+        // A received frame stamped 0 is a received frame like any other: filtered.
+        const VCI_CAN_OBJ f[3] = {rx(0x250, {1}), rx(0x250, {1, 2}, 0), rx(0x300, {1})};
+        QCOMPARE(buf->addFrame(f, 3, false), 1);
+        const VCI_CAN_OBJ sent = tx(0x250);
+        QCOMPARE(buf->addFrame(&sent, 1, true), 1);
+        QCOMPARE(buf->frames(), 4);
+        QCOMPARE(buf->size(), 7 + 8 + 7 + 8);
+        QCOMPARE(buf->getFrame(0).id, QString("00000300 "));
+        QCOMPARE(buf->getFrame(1).length, QString("02")); // sent frames are never filtered
+        QCOMPARE(buf->getFrame(1).direction, QString("Tx"));
 
         // The filter of the buffer's channel applies, not channel 0's.
         buf->setChannel(1);
@@ -417,7 +422,9 @@ private slots:
         // (more than half the counter later: taken for a restart).
         const VCI_CAN_OBJ f[] = {rx(0xA, {}, 100), rx(0xB, {}, 150), rx(0xA, {}, 300),        tx(0xA),
                                  rx(0xA, {}, 450), rx(0xC, {}, 455), rx(0xB, {}, 0x80000150u)};
-        QCOMPARE(buf->addFrame(f, 7, false), 7);
+        QCOMPARE(buf->addFrame(f, 3, false), 3);
+        QCOMPARE(buf->addFrame(f + 3, 1, true), 1);
+        QCOMPARE(buf->addFrame(f + 4, 3, false), 3);
         struct Want
         {
             qint64 byId, inList;
@@ -487,47 +494,89 @@ private slots:
         buf->releaseIdDeltas();
     }
 
-    void adapterTimeAnchoredAtTheFirstReceivedFrame()
+    // The adapter's clock as the table shows it: the newest frame of a batch at its reading,
+    // the others by their stamps before it, in 0.1 ms since local midnight.
+    void adapterTimeFromTheAdaptersClock()
     {
-        // One batch: stored within the same millisecond of the PC clock, apart by the stamps.
+        const qint64 readUs = 1765800000123400LL; // any moment; local midnight from the PC's zone
+        const qint64 local10 = (readUs + localOffsetUs(readUs)) / 100;
+        const auto atRead = [&](qint64 ticksBefore) {
+            return ((local10 - ticksBefore) % 864000000 + 864000000) % 864000000;
+        };
         const VCI_CAN_OBJ sent = tx(0x1);
-        buf->addFrame(&sent, 1, true);
-        const VCI_CAN_OBJ batch[] = {rx(0x2, {}, 5000), rx(0x3, {}, 5001), rx(0x4, {}, 5003),
-                                     rx(0x5, {}, 5125)};
-        buf->addFrame(batch, 4, false);
-        UlCanObj first;
-        QVERIFY(buf->getObj(1, first));
-        const qint64 anchor = qint64(first.msecs()) * 10;
+        buf->addFrame(&sent, 1, true, readUs);
+        const VCI_CAN_OBJ batch[] = {rx(0x2, {}, 5000000), rx(0x3, {}, 5000001), rx(0x4, {}, 5000003),
+                                     rx(0x5, {}, 5000125)};
+        buf->addFrame(batch, 4, false, readUs);
         QCOMPARE(buf->frameTimes(0).adapterTime, -1LL); // sent: no stamp
-        const qint64 since[] = {0, 1, 3, 125};
+        const qint64 before[] = {125, 124, 122, 0};
         for (int i = 0; i < 4; ++i)
-            QCOMPARE(buf->frameTimes(1 + i).adapterTime, (anchor + since[i]) % 864000000);
+            QCOMPARE(buf->frameTimes(1 + i).adapterTime, atRead(before[i]));
 
-        // The adapter starts counting again (channel restarted): a new anchor from then on,
-        // the frames before keep theirs.
-        const VCI_CAN_OBJ restarted = rx(0x6, {}, 20);
-        buf->addFrame(&restarted, 1, false);
-        UlCanObj r;
-        QVERIFY(buf->getObj(5, r));
-        QCOMPARE(buf->frameTimes(5).adapterTime, qint64(r.msecs()) * 10);
-        QCOMPARE(buf->frameTimes(4).adapterTime, (anchor + 125) % 864000000);
+        // A later batch read with less delay lowers the offset: never later than its reading.
+        const VCI_CAN_OBJ next = rx(0x6, {}, 5010125); // 1 s of stamps, read 1 s + 2 ms later
+        buf->addFrame(&next, 1, false, readUs + 1002000);
+        QCOMPARE(buf->frameTimes(5).adapterTime, atRead(-10000));
+        QCOMPARE(buf->frameTimes(4).adapterTime, atRead(0)); // stored frames keep theirs
+
+        // The adapter starts counting again: a new anchor from then on.
+        const VCI_CAN_OBJ restarted = rx(0x7, {}, 20);
+        buf->addFrame(&restarted, 1, false, readUs + 3000000);
+        QCOMPARE(buf->frameTimes(6).adapterTime, atRead(-30000));
+        QCOMPARE(buf->frameTimes(5).adapterTime, atRead(-10000));
 
         // The anchor leaves with the frames it served; the newest stays.
         QVERIFY(buf->init(1));
-        QCOMPARE(buf->frameTimes(0).adapterTime, qint64(r.msecs()) * 10);
-        const VCI_CAN_OBJ next = rx(0x6, {}, 35);
-        buf->addFrame(&next, 1, false);
-        QCOMPARE(buf->frameTimes(0).adapterTime, (qint64(r.msecs()) * 10 + 15) % 864000000);
+        QCOMPARE(buf->frameTimes(0).adapterTime, atRead(-30000));
+        const VCI_CAN_OBJ later = rx(0x7, {}, 35);
+        buf->addFrame(&later, 1, false, readUs + 3002000);
+        QCOMPARE(buf->frameTimes(0).adapterTime, atRead(-30015));
+    }
+
+    // A received frame stamped 0 is a received frame: it has an adapter time and an interval.
+    void receivedFrameStampedZero()
+    {
+        buf->holdIdDeltas();
+        const VCI_CAN_OBJ f[] = {rx(0x1, {}, 0), rx(0x1, {}, 10)};
+        buf->addFrame(f, 2, false);
+        QCOMPARE(buf->getFrame(0).direction, QString("Rx"));
+        QVERIFY(buf->frameTimes(0).adapterTime >= 0);
+        QCOMPARE(buf->frameTimes(1).idDelta, 10LL);
+        QCOMPARE(buf->frameTimes(1).adapterTime - buf->frameTimes(0).adapterTime, 10LL);
+        buf->releaseIdDeltas();
+    }
+
+    // Two buffers on one adapter's clock give a frame both channels heard one time, whenever
+    // each channel read it.
+    void channelsOfOneAdapterAgree()
+    {
+        auto clock = std::make_shared<AdapterClock>();
+        UlBuffer other;
+        buf->setClock(clock);
+        other.setClock(clock);
+        const qint64 readUs = 1765800000000000LL;
+        const VCI_CAN_OBJ a[] = {rx(0x1, {}, 100000), rx(0x2, {}, 100050)};
+        buf->addFrame(a, 2, false, readUs);
+        other.addFrame(a, 2, false, readUs + 37000); // read 37 ms later
+        const VCI_CAN_OBJ b = rx(0x3, {}, 100400);
+        other.addFrame(&b, 1, false, readUs + 38000);
+        buf->addFrame(&b, 1, false, readUs + 45000);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(other.frameTimes(i).adapterTime, buf->frameTimes(i).adapterTime);
     }
 
     void adapterTimeRunsOnPastHalfTheCounter()
     {
-        // Stamps a long reception apart: the time goes on without a jump.
-        const VCI_CAN_OBJ f[] = {rx(0x1, {}, 10), rx(0x1, {}, 0x7FFFFFF0u), rx(0x1, {}, 0x90000000u),
-                                 rx(0x1, {}, 0xFFFFFFF0u), rx(0x1, {}, 0x20)};
-        buf->addFrame(f, 5, false);
-        const qint64 t0 = buf->frameTimes(0).adapterTime;
+        // A long reception: stamps read as they come go past half the counter and round its
+        // wrap without a jump.
+        const uint32_t stamps[] = {10, 0x7FFFFFF0u, 0x90000000u, 0xFFFFFFF0u, 0x20};
         const qint64 since[] = {0, 0x7FFFFFE6LL, 0x8FFFFFF6LL, 0xFFFFFFE6LL, 0x100000016LL};
+        const qint64 startUs = 1765800000000000LL;
+        for (int i = 0; i < 5; ++i) {
+            const VCI_CAN_OBJ f = rx(0x1, {}, stamps[i]);
+            buf->addFrame(&f, 1, false, startUs + since[i] * 100);
+        }
+        const qint64 t0 = buf->frameTimes(0).adapterTime;
         for (int i = 1; i < 5; ++i)
             QCOMPARE(buf->frameTimes(i).adapterTime, (t0 + since[i]) % 864000000);
     }
@@ -539,7 +588,9 @@ private slots:
         // 0x080 twice 1 s apart.
         const VCI_CAN_OBJ f[] = {rx(0x100, {}, 1000), rx(0x80, {}, 1010),  rx(0x100, {}, 1100), tx(0x100),
                                  rx(0x100, {}, 1230), rx(0x100, {}, 1300), rx(0x80, {}, 11010)};
-        buf->addFrame(f, 7, false);
+        buf->addFrame(f, 3, false);
+        buf->addFrame(f + 3, 1, true);
+        buf->addFrame(f + 4, 3, false);
         QCOMPARE(buf->countW(), 2);
         const UlCanObjWatchStr a = buf->getWatchFrame(0);
         QCOMPARE(a.obj.id, QString("00000100 "));
