@@ -1,5 +1,6 @@
 #include "dumpsession.h"
 
+#include "adapterclock.h"
 #include "logtimebase.h"
 #include "stopsignal.h"
 
@@ -81,9 +82,12 @@ int DumpSession::run(QTextStream &out, QTextStream &err)
         out.flush();
     }
 
-    // One time base for the device: its channels share the adapter's clock.
-    LogTimeBase timeBase;
+    // One clock for the device: its channels share the adapter's counter, so a frame both
+    // channels hear gets one time. The recorder merges the channels' batches by time.
+    AdapterClock clock;
     VCI_CAN_OBJ raw[kBatch];
+    uint32_t stamps[kBatch];
+    int64_t times[kBatch];
     LogFrame frames[kBatch];
     qint64 total = 0;
     int status = 0;
@@ -110,10 +114,11 @@ int DumpSession::run(QTextStream &out, QTextStream &err)
             if (want <= 0) break;
             const quint32 got = VCI_Receive(type, index, quint32(ch), raw, quint32(want), 0);
             if (got == 0 || got > quint32(want)) continue;
-            const qint64 now = logWallClockUs();
             for (quint32 i = 0; i < got; ++i)
-                frames[i] =
-                    LogFrame::fromVci(raw[i], ch, false, timeBase.frameTime(raw[i].TimeStamp, false, now));
+                stamps[i] = raw[i].TimeStamp;
+            clock.toHost(stamps, int(got), logWallClockUs(), times);
+            for (quint32 i = 0; i < got; ++i)
+                frames[i] = LogFrame::fromVci(raw[i], ch, false, times[i]);
             m_recorder.push(frames, int(got));
             m_perChannel[ch] += got;
             total += got;

@@ -1,8 +1,11 @@
 #include "logrecorder.h"
 
+#include "logtimebase.h"
+
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <limits>
 
 LogRecorder::LogRecorder(QObject *parent) : QThread(parent) {}
 
@@ -84,8 +87,13 @@ QString LogRecorder::errorString() const
 void LogRecorder::run()
 {
     using Clock = std::chrono::steady_clock;
+    const auto byTime = [](const LogFrame &a, const LogFrame &b) { return a.timeUs < b.timeUs; };
     std::vector<LogFrame> batch;
     batch.reserve(4096);
+    // Frames held back until no frame of another channel (or a sent one) can come before them
+    // any more, in time order.
+    std::vector<LogFrame> pending;
+    pending.reserve(4096);
     Clock::time_point flushedAt = Clock::now();
     bool stop = false;
     bool ok = true;
@@ -98,8 +106,23 @@ void LogRecorder::run()
             // Swapping keeps both vectors' storage: memory stays flat however long it runs.
             batch.swap(m_queue);
         }
-        if (!batch.empty()) ok = m_writer->write(batch.data(), int(batch.size()));
-        batch.clear();
+        if (!batch.empty()) {
+            std::stable_sort(batch.begin(), batch.end(), byTime);
+            const auto middle = pending.insert(pending.end(), batch.begin(), batch.end());
+            std::inplace_merge(pending.begin(), middle, pending.end(), byTime);
+            batch.clear();
+        }
+        // What is older than the window goes to the file; at the end, everything. A queue
+        // grown past its bound goes out at once, in order as far as it got.
+        const qint64 cutoff = stop ? std::numeric_limits<qint64>::max() : logWallClockUs() - kReorderUs;
+        auto end = std::upper_bound(pending.begin(), pending.end(), cutoff,
+                                    [](qint64 t, const LogFrame &f) { return t < f.timeUs; });
+        if (pending.end() - end > std::ptrdiff_t(kMaxQueued))
+            end = pending.end() - std::ptrdiff_t(kMaxQueued);
+        if (end != pending.begin()) {
+            ok = m_writer->write(pending.data(), int(end - pending.begin()));
+            pending.erase(pending.begin(), end);
+        }
         if (ok && Clock::now() - flushedAt >= std::chrono::milliseconds(kFlushMs)) {
             ok = m_writer->flush();
             flushedAt = Clock::now();
@@ -117,7 +140,7 @@ void LogRecorder::run()
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_error = error;
-            m_dropped.fetch_add(qint64(m_queue.size()));
+            m_dropped.fetch_add(qint64(m_queue.size() + pending.size()));
             m_queue.clear();
         }
         m_failed = true;

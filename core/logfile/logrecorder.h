@@ -12,6 +12,8 @@
 
 // Streams frames to a log file from a thread of its own, so that whoever produces them (a
 // receive thread, the send thread, a command-line read loop) only copies them into a queue.
+// The file is in time order: frames wait kReorderUs behind the PC clock, time enough for every
+// channel's reader to hand over what it has seen, and are merged by time.
 // What the file holds is flushed at least every kFlushMs. A write failure stops the
 // recording: the file is cut back to its last complete block and closed, failedSignal()
 // carries the reason, and later frames are counted as dropped.
@@ -20,6 +22,7 @@ class LogRecorder : public QThread
     Q_OBJECT
 public:
     static constexpr int kFlushMs = 250;
+    static constexpr qint64 kReorderUs = 1000000;
     // Frames queued beyond this are dropped and counted (32 MiB of queue).
     static constexpr size_t kMaxQueued = 1u << 20;
 

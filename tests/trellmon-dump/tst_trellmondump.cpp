@@ -19,6 +19,8 @@ private slots:
     void missingDeviceFails();
     void recordsAFixedCountWithEverySequenceNumber_data();
     void recordsAFixedCountWithEverySequenceNumber();
+    void sharedBusRecordedInTimeOrder_data();
+    void sharedBusRecordedInTimeOrder();
     void terminateStopsAndSummarises();
     void failingWriteStopsWithAReadableFile();
     void unpluggedAdapterEndsTheRun();
@@ -184,6 +186,52 @@ void TstTrellmonDump::recordsAFixedCountWithEverySequenceNumber()
     // Times are absolute and close to now.
     const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
     QVERIFY(qAbs(read.frames.last().time - now) < 60);
+}
+
+void TstTrellmonDump::sharedBusRecordedInTimeOrder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("candump") << "shared.log";
+    QTest::newRow("asc") << "shared.asc";
+    QTest::newRow("blf") << "shared.blf";
+    QTest::newRow("pcapng") << "shared.pcapng";
+}
+
+// Both channels on one bus hear every frame: the file has each frame twice, at one time on
+// both channels (one adapter, one clock), and every frame in time order.
+void TstTrellmonDump::sharedBusRecordedInTimeOrder()
+{
+    QFETCH(QString, name);
+    m_sim->plug(hostlinksim::AdapterConfig{}).setProfile(hostlinksim::Profile::Paced, 100.0);
+    const QString path = m_files.filePath(name);
+    const Run r = dump({"-b", "1M", "-n", "16000", path});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QList<outside::Result> reads{name.endsWith(".pcapng") ? outside::tshark(path) : outside::pythonCan(path)};
+    if (name.endsWith(".log")) reads << outside::log2asc(path, {"can0", "can1"});
+    for (const outside::Result &read : reads) {
+        QVERIFY2(read.ok, qPrintable(read.error));
+        QCOMPARE(read.frames.size(), 16000);
+        checkSequences(read.frames, 2);
+        int backwards = 0;
+        QHash<qint64, double> heardOn0;
+        for (int i = 0; i < read.frames.size(); ++i) {
+            const outside::Frame &f = read.frames[i];
+            if (i && f.time < read.frames[i - 1].time) ++backwards;
+            const qint64 seq = quint8(f.data[0]) | quint8(f.data[1]) << 8 | quint8(f.data[2]) << 16;
+            if (f.channel == 0) heardOn0.insert(seq, f.time);
+        }
+        QCOMPARE(backwards, 0);
+        int both = 0;
+        double worst = 0;
+        for (const outside::Frame &f : read.frames) {
+            const qint64 seq = quint8(f.data[0]) | quint8(f.data[1]) << 8 | quint8(f.data[2]) << 16;
+            if (f.channel != 1 || !heardOn0.contains(seq)) continue;
+            worst = qMax(worst, qAbs(f.time - heardOn0.value(seq)));
+            ++both;
+        }
+        QVERIFY2(both > 7000, qPrintable(QString::number(both)));
+        QVERIFY2(worst <= 0.001, qPrintable(QStringLiteral("%1 s apart").arg(worst)));
+    }
 }
 
 void TstTrellmonDump::terminateStopsAndSummarises()
