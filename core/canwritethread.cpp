@@ -22,6 +22,13 @@ void CanWriteThread::wakeUp()
     UlPipe::instance(static_cast<int>(m_channel)).wakeAll();
 }
 
+uint32_t CanWriteThread::deviceError(DevCan &dev)
+{
+    // Reading also clears the error, so the next offer starts clean.
+    VCI_ERR_INFO err{};
+    return dev.readErrInfo(m_channel, &err) == 1 ? err.ErrCode : 0;
+}
+
 void CanWriteThread::run()
 {
     m_usedTime = 0;
@@ -59,17 +66,22 @@ void CanWriteThread::run()
                 if (obj.tailFlag) m_tailSeen = true;
                 if (n == kBatch || obj.groupEndFlag || entry.isEmpty()) break;
             }
-            emit sendSignal(static_cast<ulong>(n));
-            // Recorded before sending, so a failed batch still shows in the frame table.
-            buffer.addFrame(records, n, true);
-            unsigned long result = dev.Transmit(m_channel, records, static_cast<unsigned long>(n));
-            // The adapter takes fewer frames while its transmit buffer is full: the rest is
-            // offered again as the bus drains it, not dropped. No room for a long time is a
-            // failure like any other.
-            unsigned long taken = result;
+            // The adapter takes fewer frames, or none, while its transmit buffer is full: the
+            // rest is offered again as the bus drains it, not dropped. Only an error, or no room
+            // for a long time, is a failed send.
+            unsigned long taken = dev.Transmit(m_channel, records, static_cast<unsigned long>(n));
+            uint32_t error = taken == 0 ? deviceError(dev) : 0;
+            bool failed = error != 0;
+            // Recorded and counted as it is handed over, so a batch that then fails still shows
+            // what was attempted. A device that refused it outright (gone, not started) never
+            // had it; one that stopped answering may have sent it.
+            if (!failed || (error & VCI_ERR_COMMAND)) {
+                emit sendSignal(static_cast<ulong>(n));
+                buffer.addFrame(records, n, true);
+            }
             QElapsedTimer noRoom;
             noRoom.start();
-            while (result != 0 && taken < static_cast<unsigned long>(n)) {
+            while (!failed && taken < static_cast<unsigned long>(n)) {
                 if (!m_bRunning) {
                     dev.unlock(); // stopped: the rest of the entry is dropped
                     return;
@@ -83,8 +95,8 @@ void CanWriteThread::run()
                 taken += more;
                 if (more)
                     noRoom.restart();
-                else if (noRoom.nsecsElapsed() / 1000 >= kNoRoomUs)
-                    result = 0;
+                else if (deviceError(dev) != 0 || noRoom.nsecsElapsed() / 1000 >= kNoRoomUs)
+                    failed = true;
             }
             double ms;
             {
@@ -93,9 +105,7 @@ void CanWriteThread::run()
             }
             m_usedTime = ms;
             emit usedTimeSignal(ms / 1000.0);
-            if (result == 0) {
-                VCI_ERR_INFO err; // read to clear the device's error state
-                dev.readErrInfo(m_channel, &err);
+            if (failed) {
                 dev.unlock();
                 m_bRunning = false;
                 emit errorSignal();

@@ -3,7 +3,10 @@
 
 #include "canthread.h"
 #include <atomic>
+#include <cstdint>
 #include <QElapsedTimer>
+
+class DevCan;
 
 // The send thread of one channel: drains the channel's pipe onto the device in batches of
 // at most 100 frames, recording each batch in the channel's buffer before sending it.
@@ -12,8 +15,8 @@ class CanWriteThread : public CanThread
     Q_OBJECT
 public:
     static constexpr int kBatch = 100;
-    // Waits while the adapter has no room for the rest of a batch, and how long without room
-    // counts as a failed send.
+    // Waits while the adapter has no room for a batch or the rest of it, and how long without
+    // room counts as a failed send.
     static constexpr int kRetryWaitUs = 500;
     static constexpr int kNoRoomUs = 2000000;
 
@@ -36,6 +39,10 @@ protected:
     void wakeUp() override;
 
 private:
+    // After an offer the device took nothing of: the error it reports (then the send failed),
+    // 0 for a full transmit buffer. Cycle lock held.
+    uint32_t deviceError(DevCan &dev);
+
     QElapsedTimer m_clock;
     QMutex m_clockMutex; // the clock is restarted from the GUI thread
     std::atomic<double> m_usedTime{0};

@@ -140,7 +140,7 @@ private slots:
             &w, &CanWriteThread::sendSignal, &w,
             [&a](ulong) {
                 static int batches = 0;
-                if (++batches == 2) a.withholdAcks(true);
+                if (++batches == 1) a.withholdAcks(true);
             },
             Qt::DirectConnection);
         UlPipe::instance(0).push(entryOf(101, {}, 100));
@@ -183,6 +183,32 @@ private slots:
         QCOMPARE(ids, (QList<uint32_t>{0x100, 0x101, 0x102, 0x103, 0x104}));
         QCOMPARE(error.count(), 0);
         QVERIFY(w.isRunning());
+        QVERIFY(w.stopAndWait(5000));
+    }
+
+    // A full transmit buffer at the first offer of a batch is no failure: the batch waits for
+    // room as the rest of a batch does, and goes out whole, once, in order.
+    void noRoomAtTheFirstOfferWaits()
+    {
+        DevCan::instance().clearBuffer(1);
+        m_sim->adapter().setAckLimit(0);
+        CanWriteThread w(0);
+        ThreadSpy sent(&w, &CanWriteThread::sendSignal);
+        ThreadSpy error(&w, &CanWriteThread::errorSignal);
+        w.start();
+        UlPipe::instance(0).push(entryOf(150));
+        QTest::qWait(400);
+        QCOMPARE(error.count(), 0);
+        m_sim->adapter().setAckLimit(-1);
+        QTRY_VERIFY_WITH_TIMEOUT(DevCan::instance().getReceiveNum(1) >= 150, 5000);
+        VCI_CAN_OBJ got[200];
+        const unsigned long n = DevCan::instance().Receive(1, got, 200, 100);
+        QCOMPARE(n, 150ul);
+        for (unsigned long i = 0; i < n; ++i)
+            QCOMPARE(got[i].Data[0], uint8_t(i));
+        QCOMPARE(batchSizes(sent), QList<int>({100, 50}));
+        QCOMPARE(UlBuffer::instance(0).count(), 150);
+        QCOMPARE(error.count(), 0);
         QVERIFY(w.stopAndWait(5000));
     }
 
@@ -242,11 +268,15 @@ private slots:
         // Last: the adapter goes away under a running send.
         CanWriteThread w(0);
         ThreadSpy error(&w, &CanWriteThread::errorSignal);
+        ThreadSpy sent(&w, &CanWriteThread::sendSignal);
         w.start();
         m_sim->sim().unplug(m_sim->adapter().config().name);
         UlPipe::instance(0).push(entryOf(10));
         QVERIFY(w.wait(15000));
         QCOMPARE(error.count(), 1);
+        // At most the one batch whose hand-over failed is counted as sent.
+        QVERIFY(UlBuffer::instance(0).count() <= 10);
+        QVERIFY(sent.count() <= 1);
     }
 };
 

@@ -7,6 +7,8 @@
 #include "ulbuffer.h"
 #include "ulpipe.h"
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <QElapsedTimer>
 #include <QtTest>
 
@@ -196,6 +198,54 @@ private slots:
         const double span = double(got.last().TimeStamp - got.first().TimeStamp) / 10.0;
         QVERIFY2(span < 1500.0, qPrintable(QString::number(span))); // 3 s as recorded
         QVERIFY(t.elapsed() < 2500);
+    }
+
+    // A long recording as fast as the bus allows: the adapter's transmit buffer fills again and
+    // again, and every frame still reaches the other channel, once, in order; what the sending
+    // side counted is what arrived.
+    void bulkReplayArrivesWhole()
+    {
+        constexpr int kFrames = 100000;
+        m_source.setMaxCount(kFrames);
+        m_source.reset();
+        for (int i = 0; i < kFrames; ++i) {
+            VCI_CAN_OBJ f = record(0x123, uint32_t(1 + i), 0);
+            f.DataLen = 8;
+            std::memcpy(f.Data, &i, sizeof i);
+            m_source.addFrame(&f, 1, false);
+        }
+        std::atomic<qulonglong> counted{0};
+        const QMetaObject::Connection c = connect(
+            m_writer.get(), &CanWriteThread::sendSignal, m_writer.get(),
+            [&counted](ulong n) { counted += n; }, Qt::DirectConnection);
+        ReplayOptions o;
+        o.timing = ReplayOptions::AsFast;
+        ReplayEngine engine(&m_source, 0);
+        engine.setOptions(o);
+        engine.start();
+
+        // Read as the analyser does, while it plays: the receive FIFO holds far fewer.
+        int next = 0, wrong = 0;
+        VCI_CAN_OBJ got[100];
+        QElapsedTimer quiet;
+        quiet.start();
+        while (next < kFrames && quiet.elapsed() < 5000) {
+            const unsigned long n = DevCan::instance().Receive(1, got, 100, 10);
+            if (n && n <= 100) quiet.restart();
+            for (unsigned long i = 0; i < n && i <= 100; ++i) {
+                int seq;
+                std::memcpy(&seq, got[i].Data, sizeof seq);
+                if (seq != next) ++wrong;
+                next = seq + 1;
+            }
+        }
+        QVERIFY(engine.wait(10000));
+        disconnect(c);
+        QVERIFY(engine.completed());
+        QCOMPARE(wrong, 0);
+        QCOMPARE(next, kFrames);
+        QCOMPARE(counted.load(), qulonglong(kFrames));
+        QVERIFY(m_writer->isRunning()); // no "Send failed."
     }
 
     // Only the chosen identifiers go out, at their own recorded times; frames the analyser
