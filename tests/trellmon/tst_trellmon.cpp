@@ -1,6 +1,7 @@
 // The main window: start-up state, language switch, and the device open/close flow with
 // channel windows, on the emulated adapter through BusGate and hostlink.
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include "common/uifiledialog.h"
 #include "devcan.h"
 #include "hostlinksim/simulator.h"
+#include "localclock.h"
 #include "logfile/logwriter.h"
 #include "logview/uimdichildlog.h"
 #include "replay/uireplaydialog.h"
@@ -655,7 +657,8 @@ private slots:
         for (int i = 0; i < live.count(); ++i) {
             UlCanObj o;
             QVERIFY(live.getObj(i, o));
-            if (!o.isSend()) capture << LogFrame::fromVci(o.frame, 0, false, startUs + qint64(o.frame.TimeStamp) * 100);
+            if (!o.isSend())
+                capture << LogFrame::fromVci(o.frame, 0, false, startUs + qint64(o.frame.TimeStamp) * 100);
         }
         QVERIFY(capture.size() > 200);
         std::unique_ptr<LogWriter> writer = LogWriter::create(LogWriter::Asc);
@@ -683,14 +686,94 @@ private slots:
             const quint32 id = w.obj.id.trimmed().toUInt(nullptr, 16);
             if (!periods.contains(id)) continue;
             const double period = periods.value(id);
-            const QByteArray what = QByteArray::number(id, 16) + " mean " + QByteArray::number(w.meanPeriod / 10.0) +
-                                    " count " + QByteArray::number(w.count);
+            const QByteArray what = QByteArray::number(id, 16) + " mean " +
+                                    QByteArray::number(w.meanPeriod / 10.0) + " count " +
+                                    QByteArray::number(w.count);
             QVERIFY2(w.count >= 3, what);
             QVERIFY2(qAbs(w.meanPeriod / 10.0 - period) <= period * 0.05 + 0.5, what);
             ++checked;
         }
         QCOMPARE(checked, periods.size());
         action("actWatch")->trigger();
+    }
+
+    // Start begins a fresh capture: a frame that waited in the module since the Stop is
+    // cleared and counted, and no frame is given an adapter time past the PC clock.
+    void stopAndStartBeginAFreshCapture()
+    {
+        Adapter &adapter = plug("HOSTLINK-2I", 2);
+        QVERIFY(open(QStringLiteral("HOSTLINK-2I")));
+        UlBuffer &buffer = UlBuffer::instance(0);
+        for (int i = 0; i < 3; ++i)
+            adapter.busFrame(0, busFrame(0x100 + i));
+        QTRY_COMPARE(buffer.count(), 3);
+        UlCanObj newest;
+        QVERIFY(buffer.getObj(2, newest));
+
+        QAction *stop = child(0)->tools()->findChild<QAction *>(QStringLiteral("actStop"));
+        stop->trigger();
+        child(0)->tools()->findChild<QAction *>(QStringLiteral("actClear"))->trigger();
+        // Seen on the bus just before the Stop, still in the module.
+        const uint32_t stamp = newest.frame.TimeStamp + 5;
+        const uint32_t id = 0x7EEu << 5;
+        adapter.injectRecord({uint8_t(stamp), uint8_t(stamp >> 8), uint8_t(stamp >> 16), uint8_t(stamp >> 24),
+                              0, 0, 0x02, uint8_t(id), uint8_t(id >> 8), 0, 0, 0xDE, 0xAD});
+        QTRY_COMPARE(DevCan::instance().getReceiveNum(0), 1ul);
+        QTest::qWait(1500);
+
+        child(0)->tools()->findChild<QAction *>(QStringLiteral("actStart"))->trigger();
+        QVERIFY(DevCan::instance().isStarted(0));
+        for (int i = 0; i < 3; ++i)
+            adapter.busFrame(0, busFrame(0x200 + i));
+        QTRY_COMPARE(child(0)->recvFrames(), 3ul);
+        QTest::qWait(100);
+        const qint64 nowUs = QDateTime::currentMSecsSinceEpoch() * 1000;
+        const qint64 now10 = (nowUs + localOffsetUs(nowUs)) / 100 % 864000000;
+        QCOMPARE(buffer.count(), 3);
+        for (int i = 0; i < buffer.count(); ++i) {
+            UlCanObj o;
+            QVERIFY(buffer.getObj(i, o));
+            QCOMPARE(o.frame.ID, uint32_t(0x200 + i));
+            const qint64 t = buffer.frameTimes(i).adapterTime;
+            QVERIFY2(t >= 0 && t <= now10, qPrintable(QStringLiteral("%1 > %2").arg(t).arg(now10)));
+            QVERIFY(now10 - t < 20000); // and not seconds behind either
+        }
+        QCOMPARE(child(0)->clearedAtStart(), 1ul);
+        QVERIFY(child(0)->startClearedLine()->isVisible());
+        QVERIFY(child(0)->startClearedLine()->text().contains(QLatin1String("1")));
+        // Clear forgets the count.
+        child(0)->tools()->findChild<QAction *>(QStringLiteral("actClear"))->trigger();
+        QVERIFY(!child(0)->startClearedLine()->isVisible());
+    }
+
+    // One adapter, one clock: a bus frame both channels received has one adapter time in both
+    // windows, whatever moment each channel read it.
+    void channelsOfOneAdapterStampABusFrameAlike()
+    {
+        Adapter &adapter = plug("HOSTLINK-2I", 2);
+        adapter.setProfile(hostlinksim::Profile::Demo);
+        QVERIFY(open(QStringLiteral("HOSTLINK-2I")));
+        QTest::qWait(2500);
+        adapter.setProfile(hostlinksim::Profile::Quiet);
+        QTest::qWait(300);
+        QHash<quint32, qint64> first; // stamp -> adapter time on channel 0
+        UlBuffer &a = UlBuffer::instance(0), &b = UlBuffer::instance(1);
+        for (int i = 0; i < a.count(); ++i) {
+            UlCanObj o;
+            QVERIFY(a.getObj(i, o));
+            first.insert(o.frame.TimeStamp, a.frameTimes(i).adapterTime);
+        }
+        int matched = 0;
+        qint64 worst = 0;
+        for (int i = 0; i < b.count(); ++i) {
+            UlCanObj o;
+            QVERIFY(b.getObj(i, o));
+            if (!first.contains(o.frame.TimeStamp)) continue;
+            worst = qMax(worst, qAbs(b.frameTimes(i).adapterTime - first.value(o.frame.TimeStamp)));
+            ++matched;
+        }
+        QVERIFY2(matched > 200, qPrintable(QString::number(matched)));
+        QVERIFY2(worst <= 10, qPrintable(QStringLiteral("%1 tenths of a ms apart").arg(worst)));
     }
 
     void watchModeTogglesAndClearsOnLeaving()

@@ -48,6 +48,10 @@ UiMdiChildCanGen::UiMdiChildCanGen(QWidget *parent, int channel) : UiMdiChild(pa
     m_busStateLine->setObjectName(QStringLiteral("m_lblBusState"));
     m_busStateLine->hide(); // only while the controller is in trouble
     m_layout->addWidget(m_busStateLine);
+    m_startClearedLine = new QLabel(m_inner);
+    m_startClearedLine->setObjectName(QStringLiteral("m_lblStartCleared"));
+    m_startClearedLine->hide(); // only after a Start cleared waiting frames
+    m_layout->addWidget(m_startClearedLine);
     m_layout->setContentsMargins(1, 1, 1, 1);
     m_layout->setSpacing(1);
     m_inner->setLayout(m_layout);
@@ -156,6 +160,18 @@ void UiMdiChildCanGen::showError(const QString &text)
 void UiMdiChildCanGen::onStart()
 {
     DevCan &dev = DevCan::instance();
+    // Start begins a fresh capture: frames that waited in the device since the Stop were seen
+    // on the bus back then and are no news now. Counted, so that nothing goes unsaid.
+    if (!m_readThread->isRunning()) {
+        const unsigned long waiting = dev.getReceiveNum(m_channel);
+        if (waiting != 0 && waiting != 0xFFFFFFFFul) {
+            m_clearedAtStart += waiting;
+            m_startClearedLine->setText(
+                tr("%n frame(s) waiting from before Start cleared.", "", int(m_clearedAtStart)));
+            m_startClearedLine->show();
+        }
+        dev.clearBuffer(m_channel);
+    }
     if (dev.StartCAN(m_channel) == 1) {
         if (!m_readThread->isRunning()) m_readThread->start(QThread::InheritPriority);
     } else {
@@ -190,6 +206,8 @@ void UiMdiChildCanGen::onClear()
     m_recvNum = 0;
     m_sendNum = 0;
     m_usedTime = -1.0;
+    m_clearedAtStart = 0;
+    m_startClearedLine->hide();
     emit clearSignal();
 }
 

@@ -40,6 +40,10 @@ public:
     UiTabSend *sendTab() const { return m_sendTab; }
     UiRecordControl *recordControl() const { return m_record; }
     QLabel *deviceGoneNote() const { return m_deviceGoneNote; }
+    // Frames that waited in the device from before a Start and were cleared by it, since the
+    // window opened or was last cleared; the line below the table says so.
+    ulong clearedAtStart() const { return m_clearedAtStart; }
+    QLabel *startClearedLine() const { return m_startClearedLine; }
 
     // What the user is told when the adapter goes away.
     static QString deviceGoneText();
@@ -100,6 +104,8 @@ private:
     UiRecordControl *m_record = nullptr;
     QLabel *m_deviceGoneNote = nullptr;
     QLabel *m_busStateLine = nullptr;
+    QLabel *m_startClearedLine = nullptr;
+    ulong m_clearedAtStart = 0;
     CanReadThread *m_readThread = nullptr;
     ulong m_recvNum = 0;
     ulong m_sendNum = 0;
