@@ -1,8 +1,10 @@
 // Timing of what the analyser sends on its own clock, at 1 Mbit/s on the emulated bus, measured
 // by the adapter time stamps of the receiving channel (0.1 ms units):
 //  1. concurrent periodic rows: ten task rows at 10 to 1000 ms, all running at once;
-//  2. replay: a recording of the same ten identifiers played back as recorded.
-// Prints the median and 99th percentile of the interval error, and the frames missing.
+//  2. replay: a recording of the same ten identifiers played back as recorded;
+//  3. replay as fast as the bus allows: 8-byte frames with sequence numbers, back to back.
+// Prints the median and 99th percentile of the interval error, and the frames missing; for the
+// third, the rate against the most the bus carries for those frames, and the frames lost.
 //   bench_core_replay [seconds]
 #include "canreadthread.h"
 #include "canwritethread.h"
@@ -17,6 +19,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <hostlinksim/bus.h>
 #include <map>
 #include <QCoreApplication>
 #include <thread>
@@ -148,6 +152,60 @@ Figures replay(int seconds)
     return f;
 }
 
+// Plays frames 8-byte frames as fast as the bus takes them; rate from the receiving channel's
+// stamps of the first and the last frame, loss and order from the sequence numbers.
+void replayAsFast(int frames)
+{
+    UlBuffer source;
+    source.setMaxCount(frames + 1);
+    double bits = 0;
+    for (int i = 0; i < frames; ++i) {
+        VCI_CAN_OBJ f{};
+        f.ID = 0x200u + uint32_t(i % 100);
+        f.TimeStamp = uint32_t(1 + i);
+        f.DataLen = 8;
+        std::memcpy(f.Data, &i, sizeof i);
+        for (int b = 4; b < 8; ++b)
+            f.Data[b] = uint8_t(i * 7 + b);
+        source.addFrame(&f, 1, false);
+        hostlinksim::BusFrame bf;
+        bf.id = f.ID;
+        bf.dataLen = 8;
+        std::copy(f.Data, f.Data + 8, bf.data.begin());
+        bits += hostlinksim::frameBits(bf);
+    }
+    const double limit = 1e6 / (bits / frames);
+    ReplayOptions o;
+    o.timing = ReplayOptions::AsFast;
+    ReplayEngine engine(&source, 0);
+    engine.setOptions(o);
+    const auto begun = std::chrono::steady_clock::now();
+    engine.start();
+    engine.wait();
+    waitFor(frames, 10);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    const std::vector<UlCanObj> got = takeReceived();
+    long long lost = 0, outOfOrder = 0;
+    int next = 0;
+    for (const UlCanObj &g : got) {
+        int seq;
+        std::memcpy(&seq, g.frame.Data, sizeof seq);
+        if (seq > next) lost += seq - next;
+        if (seq < next) ++outOfOrder;
+        next = std::max(next, seq + 1);
+    }
+    lost += frames - next;
+    const double span =
+        got.size() > 1 ? double(got.back().frame.TimeStamp - got.front().frame.TimeStamp) / 1e4 : 0;
+    const double rate = span > 0 ? double(got.size() - 1) / span : 0;
+    std::printf(
+        "replay as fast as the bus allows: %zu of %d frames, %lld lost, %lld out of order%s; "
+        "%.0f frames/s = %.1f %% of the bus limit (%.0f frames/s at %.1f bits a frame); %.1f s in all; "
+        "replay %s\n",
+        got.size(), frames, lost, outOfOrder, lost ? "  LOST" : "", rate, 100 * rate / limit, limit,
+        bits / frames, wall, engine.completed() ? "completed" : "FAILED (Send failed.)");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -168,6 +226,7 @@ int main(int argc, char **argv)
     std::printf("1 Mbit/s, ten rows at 10-1000 ms, %d s each; intervals as channel 1 stamps them\n", seconds);
     print("concurrent rows", concurrentRows(seconds));
     print("replay as recorded", replay(seconds));
+    replayAsFast(std::max(20000, seconds * 10000));
 
     writer.stopAndWait();
     reader.stopAndWait();
