@@ -507,6 +507,10 @@ Save them before closing?</source>
 <context>
     <name>UiMdiChildCanGen</name>
     <message>
+        <source>Frames cleared at Start, waiting from before it: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Device</source>
         <translation type="unfinished"></translation>
     </message>

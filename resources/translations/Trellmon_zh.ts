@@ -509,6 +509,10 @@ Save them before closing?</source>
 <context>
     <name>UiMdiChildCanGen</name>
     <message>
+        <source>Frames cleared at Start, waiting from before it: %1</source>
+        <translation>启动时清除的帧（启动前已在等待）：%1</translation>
+    </message>
+    <message>
         <source>Device</source>
         <translation>设备</translation>
     </message>

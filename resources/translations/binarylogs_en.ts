@@ -15,6 +15,10 @@
 <context>
     <name>BlfReader</name>
     <message>
+        <source>the object&apos;s time is out of range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>the file is too short for a BLF header</source>
         <translation type="unfinished"></translation>
     </message>
@@ -85,6 +89,10 @@
 </context>
 <context>
     <name>PcapngReader</name>
+    <message>
+        <source>the packet&apos;s time is out of range</source>
+        <translation type="unfinished"></translation>
+    </message>
     <message>
         <source>not a PCAP-NG file (no section header)</source>
         <translation type="unfinished"></translation>

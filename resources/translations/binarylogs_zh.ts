@@ -15,6 +15,10 @@
 <context>
     <name>BlfReader</name>
     <message>
+        <source>the object&apos;s time is out of range</source>
+        <translation>对象的时间超出范围</translation>
+    </message>
+    <message>
         <source>the file is too short for a BLF header</source>
         <translation>文件太短，容不下 BLF 文件头</translation>
     </message>
@@ -85,6 +89,10 @@
 </context>
 <context>
     <name>PcapngReader</name>
+    <message>
+        <source>the packet&apos;s time is out of range</source>
+        <translation>数据包的时间超出范围</translation>
+    </message>
     <message>
         <source>not a PCAP-NG file (no section header)</source>
         <translation>不是 PCAP-NG 文件（没有节头）</translation>

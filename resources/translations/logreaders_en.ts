@@ -11,6 +11,10 @@
 <context>
     <name>LogReader</name>
     <message>
+        <source>the time is out of range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Unreadable file</source>
         <translation type="unfinished"></translation>
     </message>

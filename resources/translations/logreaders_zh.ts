@@ -11,6 +11,10 @@
 <context>
     <name>LogReader</name>
     <message>
+        <source>the time is out of range</source>
+        <translation>时间超出范围</translation>
+    </message>
+    <message>
         <source>Unreadable file</source>
         <translation>无法读取的文件</translation>
     </message>

@@ -167,7 +167,7 @@ void UiMdiChildCanGen::onStart()
         if (waiting != 0 && waiting != 0xFFFFFFFFul) {
             m_clearedAtStart += waiting;
             m_startClearedLine->setText(
-                tr("%n frame(s) waiting from before Start cleared.", "", int(m_clearedAtStart)));
+                tr("Frames cleared at Start, waiting from before it: %1").arg(m_clearedAtStart));
             m_startClearedLine->show();
         }
         dev.clearBuffer(m_channel);
