@@ -126,6 +126,62 @@ private slots:
             QVERIFY(r.frames[i].time >= r.frames[i - 1].time);
     }
 
+    // A recording that goes on across a Stop and a Start longer than the clock's patience, with
+    // a frame from before the Stop still in the module: the file never goes back in time, and
+    // holds no time later than its end.
+    void recordingAcrossStopAndStartKeepsTimeOrder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("candump") << "stopstart.log";
+        QTest::newRow("pcapng") << "stopstart.pcapng";
+    }
+    void recordingAcrossStopAndStartKeepsTimeOrder()
+    {
+        QFETCH(QString, name);
+        UiMdiChildCanGen window(nullptr, 0);
+        answer = dir.filePath(name);
+        recordAction(window)->trigger();
+        QVERIFY(window.recordControl()->isRecording());
+        BusFrame f;
+        f.dataLen = 1;
+        for (int i = 0; i < 3; ++i) {
+            f.id = 0x100u + uint32_t(i);
+            adapter->busFrame(0, f);
+        }
+        QTRY_COMPARE(UlBuffer::instance(0).count(), 3);
+        UlCanObj newest;
+        QVERIFY(UlBuffer::instance(0).getObj(2, newest));
+        window.tools()->findChild<QAction *>(QStringLiteral("actStop"))->trigger();
+        const uint32_t stamp = newest.frame.TimeStamp + 5;
+        const uint32_t id = 0x7EEu << 5;
+        adapter->injectRecord({uint8_t(stamp), uint8_t(stamp >> 8), uint8_t(stamp >> 16),
+                               uint8_t(stamp >> 24), 0, 0, 0x01, uint8_t(id), uint8_t(id >> 8), 0, 0, 0x55});
+        QTRY_COMPARE(DevCan::instance().getReceiveNum(0), 1ul);
+        QTest::qWait(2600);
+        window.tools()->findChild<QAction *>(QStringLiteral("actStart"))->trigger();
+        for (int i = 0; i < 3; ++i) {
+            f.id = 0x200u + uint32_t(i);
+            adapter->busFrame(0, f);
+        }
+        QTRY_COMPARE(UlBuffer::instance(0).count(), 6);
+        recordAction(window)->trigger();
+        const double end = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+
+        const outside::Result r =
+            name.endsWith(".pcapng") ? outside::tshark(answer) : outside::pythonCan(answer);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QList<quint32> ids;
+        for (const outside::Frame &fr : r.frames)
+            ids << fr.id;
+        QCOMPARE(ids, (QList<quint32>{0x100, 0x101, 0x102, 0x200, 0x201, 0x202}));
+        for (int i = 1; i < r.frames.size(); ++i)
+            QVERIFY(r.frames[i].time >= r.frames[i - 1].time);
+        QVERIFY(r.frames.last().time <= end + 0.001);
+        // The Stop's gap is in the file, as long as it was.
+        const double gap = r.frames[3].time - r.frames[2].time;
+        QVERIFY2(gap > 2.5 && gap < 3.5, qPrintable(QString::number(gap)));
+    }
+
     // The file runs into a size limit partway: recording stops with a message and the file
     // holds every frame up to its last complete block.
     void failingWriteStopsWithAMessage()
