@@ -3,12 +3,15 @@
 #include "canreadthread.h"
 #include "canwritethread.h"
 #include "devcan.h"
+#include "threadspy.h"
 #include "ulbuffer.h"
 #include "ulpipe.h"
 
 #include <QCanBus>
 #include <QCanBusDevice>
+#include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,23 +24,31 @@ class TstCanbusReceive : public QObject
     QTemporaryDir m_dir;
     quint16 m_port = 0;
     std::unique_ptr<QCanBusDevice> m_peer; // on can1, the bus of the analyser's channel 1
+    quint16 m_lonePort = 0;
 
     QString url(int channel) const
     {
         return QStringLiteral("tcp://127.0.0.1:%1/can%2").arg(m_port).arg(channel);
     }
+    static quint16 freePort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        return probe.serverPort();
+    }
 
 private slots:
     void initTestCase()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        m_port = probe.serverPort();
-        probe.close();
+        m_port = freePort();
+        m_lonePort = freePort();
         QFile ini(m_dir.filePath(QStringLiteral("canbus.ini")));
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[DEVICE0]\nPLUGIN=virtualcan\nCHANNEL0=%1\nCHANNEL1=%2\n")
+        // Device 1: a bus that another program serves, so that it can go away.
+        ini.write(QStringLiteral("[DEVICE0]\nPLUGIN=virtualcan\nCHANNEL0=%1\nCHANNEL1=%2\n"
+                                 "[DEVICE1]\nPLUGIN=virtualcan\nCHANNEL0=tcp://127.0.0.1:%3/can0\n")
                       .arg(url(0), url(1))
+                      .arg(m_lonePort)
                       .toUtf8());
         ini.close();
         qputenv("TRELLMON_CANBUS_INI", ini.fileName().toLocal8Bit());
@@ -126,6 +137,61 @@ private slots:
             QCOMPARE(seen[i].payload(), QByteArray(1, char(i)));
         }
         QVERIFY(writer.stopAndWait(5000));
+    }
+
+    // Last: the interface goes away (the program serving the virtual bus ends). A send then
+    // fails, and since the device never had the frames, none is shown or counted as sent.
+    void sendOnAVanishedInterfaceShowsNothingSent()
+    {
+        DevCan &dev = DevCan::instance();
+        dev.closeDevice();
+        QProcess server;
+        server.start(QStringLiteral(CANBUSUTIL), {QStringLiteral("-l"), QStringLiteral("virtualcan"),
+                                                  QStringLiteral("tcp://127.0.0.1:%1/can0").arg(m_lonePort)});
+        QVERIFY(server.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QTcpSocket s;
+                s.connectToHost(QHostAddress::LocalHost, m_lonePort);
+                return s.waitForConnected(200);
+            }(),
+            10000);
+        QCOMPARE(dev.openDevice(VCI_DEV_CANBUS, 1, 0), 1ul);
+        VCI_INIT_CONFIG c{};
+        c.MaskCode = 0xFFFFFFFF;
+        c.Filter = 1;
+        c.BTR1 = 0x1C;
+        QCOMPARE(dev.initCAN(0, &c), 1ul);
+        QCOMPARE(dev.StartCAN(0), 1ul);
+        server.kill();
+        server.waitForFinished();
+
+        UlBuffer::instance(0).reset();
+        CanWriteThread writer(0);
+        ThreadSpy sent(&writer, &CanWriteThread::sendSignal);
+        ThreadSpy error(&writer, &CanWriteThread::errorSignal);
+        writer.start();
+        CanObj f;
+        f.ID = 0x123;
+        f.DataLen = 1;
+        // The module learns of the loss from its socket; a send before that still goes out.
+        QElapsedTimer t;
+        t.start();
+        int pushed = 0;
+        while (error.count() == 0 && t.elapsed() < 10000) {
+            CanData entry;
+            entry.push(f);
+            UlPipe::instance(0).push(entry);
+            ++pushed;
+            QTest::qWait(100);
+        }
+        QCOMPARE(error.count(), 1);
+        QVERIFY(writer.wait(5000));
+        // The frames before the loss show and count as sent; the failed one does neither.
+        QCOMPARE(UlBuffer::instance(0).count(), pushed - 1);
+        QCOMPARE(sent.count(), pushed - 1);
+        UlPipe::instance(0).clear();
+        dev.closeDevice();
     }
 };
 
