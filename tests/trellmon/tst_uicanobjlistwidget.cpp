@@ -833,13 +833,16 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d$"))
                     .match(text(0, 2))
                     .hasMatch());
-        // The first received frame is the anchor: its PC time, to the tenth of a millisecond.
-        QCOMPARE(text(1, 2), UlBuffer::instance(kChannel).getFrame(1).clockTime + QStringLiteral(".0"));
-        const qint64 t0 = adapterTenths(text(1, 2));
-        QVERIFY(t0 >= 0);
-        const qint64 since[] = {0, 1, 3, 125};
+        // The newest frame of the batch fixes the adapter's clock: the moment it was read, to the
+        // tenth of a millisecond, within a millisecond of its PC time; the others by their stamps.
+        const qint64 t4 = adapterTenths(text(4, 2));
+        const qint64 pc4 =
+            adapterTenths(UlBuffer::instance(kChannel).getFrame(4).clockTime + QStringLiteral(".0"));
+        const qint64 apart = (pc4 - t4 + 864000000 + 432000000) % 864000000 - 432000000;
+        QVERIFY2(t4 >= 0 && qAbs(apart) <= 10, qPrintable(text(4, 2)));
+        const qint64 before[] = {125, 124, 122, 0};
         for (int r = 1; r <= 4; ++r)
-            QCOMPARE((adapterTenths(text(r, 2)) - t0 + 864000000) % 864000000, since[r - 1]);
+            QCOMPARE((t4 - adapterTenths(text(r, 2)) + 864000000) % 864000000, before[r - 1]);
         QVERIFY(table->columnWidth(2) >= QFontMetrics(table->font()).horizontalAdvance(text(4, 2)) + 8);
 
         // The choice shows in the menu of a window made later.
