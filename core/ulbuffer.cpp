@@ -67,6 +67,9 @@ int UlBuffer::addFrame(const VCI_CAN_OBJ *frames, int count, bool send, int64_t 
     const UlGlobalSet &set = UlGlobalSet::instance();
     UlIdFilterMannger &filter = UlIdFilterMannger::instance(m_channel.load());
     int total = 0;
+    // Local time as it is now: looking the zone up for each frame's own time costs a file
+    // access per frame, and the two differ only for frames read across a change of zone.
+    const int64_t localUs = localOffsetUs(readUs);
     std::shared_ptr<AdapterClock> clock;
     if (!send) {
         QMutexLocker lock(&m_clockMutex);
@@ -102,7 +105,7 @@ int UlBuffer::addFrame(const VCI_CAN_OBJ *frames, int count, bool send, int64_t 
             for (int i = 0; i < n; ++i) {
                 if (!keep[i]) continue;
                 stored[k].set(f[i], send, localMsecsSinceMidnight());
-                noteStored(stored[k], seqOf(m_list.count()), hostUs[i]);
+                noteStored(stored[k], seqOf(m_list.count()), hostUs[i] + localUs);
                 storedUs[k] = hostUs[i];
                 if (m_list.append(stored[k])) {
                     m_evicted.fetch_add(1);
@@ -112,7 +115,7 @@ int UlBuffer::addFrame(const VCI_CAN_OBJ *frames, int count, bool send, int64_t 
             }
             // Anchors of frames that are all gone are of no more use.
             while (m_anchors.size() >= 2 && m_anchors.at(1).seq <= m_seqBase)
-                m_anchors.removeFirst();
+                m_anchors.pop_front();
             m_count = m_list.count();
         }
         if (k > 0 && m_hasTap.load()) {
@@ -281,21 +284,21 @@ UlCanObjWatchStr UlBuffer::getWatchFrame(int index, bool byId)
     return out;
 }
 
-void UlBuffer::noteStored(UlCanObj &obj, long long seq, int64_t hostUs)
+void UlBuffer::noteStored(UlCanObj &obj, long long seq, int64_t localUs)
 {
     if (obj.isSend()) return; // sent by the analyser: no adapter time
     const uint32_t stamp = obj.frame.TimeStamp;
 
     uint32_t d;
-    const int64_t clock10 = (hostUs + localOffsetUs(hostUs)) / 100;
-    bool fresh = m_anchors.isEmpty();
+    const int64_t clock10 = localUs / 100;
+    bool fresh = m_anchors.empty();
     if (!fresh) {
         // The clock's offset moved (drift followed, a restart), or the counter is half its
         // range past the anchor, where the wrap would make the time ambiguous.
-        const Anchor &a = m_anchors.last();
+        const Anchor &a = m_anchors.back();
         fresh = !stampInterval(a.stamp, stamp, &d) || a.clock10 + int64_t(d) != clock10;
     }
-    if (fresh) m_anchors.append({seq, stamp, clock10});
+    if (fresh) m_anchors.push_back({seq, stamp, clock10});
 
     if (m_idDeltaHolders.load() == 0) return;
     const auto it = m_lastStampById.find(obj.frame.ID);
@@ -367,7 +370,7 @@ int64_t UlBuffer::adapterTimeLocked(uint32_t stamp, long long seq)
     Anchor anchor{0, 0, 0};
     if (after != m_anchors.cbegin()) {
         anchor = *(after - 1);
-    } else if (m_anchors.isEmpty()) {
+    } else if (m_anchors.empty()) {
         // Frames stored as they are (an opened log): its first stamped frame is the start.
         int i = 0;
         while (i < m_list.count() && !m_list.at(i).hasStamp())

@@ -5,6 +5,7 @@
 #include "canobjstr.h"
 #include "ulring.h"
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <QBitArray>
 #include <QHash>
@@ -231,7 +232,8 @@ private:
     void addWatchLocked(const UlCanObj &obj);
     void resizeWatch(int maxCount); // caller holds the watch mutex
     // Caller holds the frame mutex: the frame about to be appended as sequence number seq.
-    void noteStored(UlCanObj &obj, long long seq, int64_t hostUs);
+    // localUs: the frame's time on the adapter's clock as local time, µs since 1970-01-01.
+    void noteStored(UlCanObj &obj, long long seq, int64_t localUs);
     void forgetStamps();              // caller holds the frame mutex
     int64_t searchIdDelta(int index); // caller holds the frame mutex
     UlFrameTimes frameTimesLocked(int index, bool idDelta);
@@ -265,7 +267,7 @@ private:
     bool m_watchByIdValid = false;
     // Frame mutex: sequence number of frame 0, stamp anchors, last stamp per identifier.
     long long m_seqBase = 0;
-    QVector<Anchor> m_anchors;
+    std::deque<Anchor> m_anchors;          // dropped from the front as their frames leave
     std::shared_ptr<AdapterClock> m_clock; // guarded by the clock mutex
     QMutex m_clockMutex;
     QHash<uint32_t, uint32_t> m_lastStampById;

@@ -16,11 +16,16 @@ static double nsSince(Clock::time_point t0, long long ops)
 
 static void fill(VCI_CAN_OBJ *batch, uint32_t seq)
 {
+    // Stamped as an adapter would: by the time on its clock (0.1 ms), which never runs ahead
+    // of the PC's, so the adapter's clock holds still as it does on a bus.
+    static const Clock::time_point start = Clock::now();
+    const uint32_t now =
+        uint32_t(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count() / 100);
     for (int i = 0; i < 100; ++i) {
         VCI_CAN_OBJ &f = batch[i];
         f = VCI_CAN_OBJ{};
         f.ID = 0x100 + (seq + i) % 64;
-        f.TimeStamp = seq + i + 1;
+        f.TimeStamp = now + 1;
         f.TimeFlag = 1;
         f.DataLen = 8;
         const uint32_t s = seq + uint32_t(i);
