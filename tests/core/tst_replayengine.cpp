@@ -279,10 +279,10 @@ private slots:
         QVERIFY(play(ReplayOptions()));
         const QList<VCI_CAN_OBJ> got = receive(4, 2000);
         QCOMPARE(got.size(), 4);
-        // 50 ms, then at once, then 50 ms (100 ms on a quiet machine): not a wait of the
-        // wrapped difference.
+        // 50 ms, then at once, then 50 ms (100 ms on a quiet machine, 200 seen on a loaded one):
+        // not a wait of the wrapped difference, which would be days.
         const double span = double(got.last().TimeStamp - got.first().TimeStamp) / 10.0;
-        QVERIFY2(span >= 50.0 && span < 200.0, qPrintable(QString::number(span)));
+        QVERIFY2(span >= 50.0 && span < 1000.0, qPrintable(QString::number(span)));
     }
 
     void stopMidway()

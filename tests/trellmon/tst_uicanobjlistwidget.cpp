@@ -822,6 +822,8 @@ private slots:
         tools.findChild<QAction *>(QStringLiteral("actAdapterTime"))->trigger();
         QCOMPARE(UlGlobalSet::instance().channel[kChannel].timeMode.load(),
                  int(UlChannelOptions::AdapterTime));
+        // A clock of its own: an adapter opened by an earlier test had other stamps.
+        UlBuffer::instance(kChannel).setClock(nullptr);
         const VCI_CAN_OBJ sent = frame(0x10, 0);
         UlBuffer::instance(kChannel).addFrame(&sent, 1, true);
         const VCI_CAN_OBJ batch[] = {frame(0x11, 5000), frame(0x12, 5001), frame(0x13, 5003),
