@@ -35,6 +35,12 @@ private:
     Run dump(const QStringList &args, int timeoutMs = 60000, std::function<void()> childSetup = {});
     void plugPaced();
     static void checkSequences(const QList<outside::Frame> &frames, int channels);
+    // The bus's sequence number a paced frame carries in its first four bytes.
+    static qint64 sequenceOf(const outside::Frame &f)
+    {
+        return quint8(f.data[0]) | quint8(f.data[1]) << 8 | quint8(f.data[2]) << 16 |
+               qint64(quint8(f.data[3])) << 24;
+    }
 
     std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<hostlinksim::Simulator> m_sim;
@@ -133,8 +139,7 @@ void TstTrellmonDump::checkSequences(const QList<outside::Frame> &frames, int ch
         QVERIFY(f.channel >= 0 && f.channel < channels);
         QCOMPARE(f.len, 8);
         QVERIFY(!f.tx);
-        const qint64 seq = quint8(f.data[0]) | quint8(f.data[1]) << 8 | quint8(f.data[2]) << 16 |
-                           qint64(quint8(f.data[3])) << 24;
+        const qint64 seq = sequenceOf(f);
         if (next[f.channel] >= 0) QCOMPARE(seq, next[f.channel]);
         next[f.channel] = seq + 1;
         ++seen[f.channel];
@@ -217,14 +222,14 @@ void TstTrellmonDump::sharedBusRecordedInTimeOrder()
         for (int i = 0; i < read.frames.size(); ++i) {
             const outside::Frame &f = read.frames[i];
             if (i && f.time < read.frames[i - 1].time) ++backwards;
-            const qint64 seq = quint8(f.data[0]) | quint8(f.data[1]) << 8 | quint8(f.data[2]) << 16;
+            const qint64 seq = sequenceOf(f);
             if (f.channel == 0) heardOn0.insert(seq, f.time);
         }
         QCOMPARE(backwards, 0);
         int both = 0;
         double worst = 0;
         for (const outside::Frame &f : read.frames) {
-            const qint64 seq = quint8(f.data[0]) | quint8(f.data[1]) << 8 | quint8(f.data[2]) << 16;
+            const qint64 seq = sequenceOf(f);
             if (f.channel != 1 || !heardOn0.contains(seq)) continue;
             worst = qMax(worst, qAbs(f.time - heardOn0.value(seq)));
             ++both;
