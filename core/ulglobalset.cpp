@@ -7,6 +7,11 @@ static QSettings initSettings()
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, "QuorSoft", "INIT");
 }
 
+std::unique_ptr<QSettings> UlGlobalSet::settings()
+{
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "QuorSoft", "INIT");
+}
+
 UlGlobalSet &UlGlobalSet::instance()
 {
     static UlGlobalSet set;

@@ -2,6 +2,9 @@
 #define ULGLOBALSET_H
 
 #include <atomic>
+#include <memory>
+
+class QSettings;
 
 // Display and send options of one channel. Worker threads read them without a lock.
 struct UlChannelOptions
@@ -24,6 +27,8 @@ public:
     enum { IdAlignRight = 0, IdAlignLeft = 1 };
 
     static UlGlobalSet &instance();
+    // The program's settings store.
+    static std::unique_ptr<QSettings> settings();
 
     bool isWatch() const { return watch.load(); }
     void onWatch() { watch = !watch.load(); }
