@@ -116,8 +116,11 @@ void UcTabSendTaskDelegate::setIdData(const QString &typed, QAbstractItemModel *
     model->setData(index, text, Qt::UserRole);
     model->setData(index, text, Qt::DisplayRole);
     // Names belong to real identifiers, whatever format the user types in.
-    model->setData(model->index(index.row(), Page::ColName),
-                   UlNameMapping::getSingleton()->find(rightAligned), Qt::DisplayRole);
+    const QModelIndex nameIndex = model->index(index.row(), Page::ColName);
+    model->setData(nameIndex, UlNameMapping::getSingleton()->find(rightAligned), Qt::DisplayRole);
+    // An identifier typed by hand is no longer the DBC message's; the signal editor looks the
+    // message up by identifier again.
+    model->setData(nameIndex, QVariant(), Page::MessageRole);
 }
 
 void UcTabSendTaskDelegate::setFormatData(int format, QAbstractItemModel *model,
@@ -129,6 +132,14 @@ void UcTabSendTaskDelegate::setFormatData(int format, QAbstractItemModel *model,
     const QString text = format == 0 ? old.right(4) : sendIdToText(sendIdFromText(old), true);
     model->setData(idIndex, text, Qt::UserRole);
     model->setData(idIndex, text, Qt::DisplayRole);
+    // The frame is no longer the DBC message's.
+    if (text != old) {
+        const QModelIndex nameIndex = model->index(index.row(), Page::ColName);
+        if (!nameIndex.data(Page::MessageRole).toString().isEmpty()) {
+            model->setData(nameIndex, QVariant(), Page::MessageRole);
+            model->setData(nameIndex, QString(), Qt::DisplayRole);
+        }
+    }
 }
 
 void UcTabSendTaskDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,

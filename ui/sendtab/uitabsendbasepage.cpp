@@ -1,13 +1,17 @@
 #include "uitabsendbasepage.h"
 
+#include "dbclist.h"
 #include "devcan.h"
 #include "frametext.h"
 #include "sendtask.h"
 #include "sendtext.h"
+#include "ucsignaleditor.h"
 #include "ui_uitabsendbasepage.h"
 
 #include <QEvent>
+#include <QGroupBox>
 #include <QRegularExpressionValidator>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -43,11 +47,21 @@ template <size_t N> void retranslate(QComboBox *box, const ComboText (&items)[N]
 } // namespace
 
 UiTabSendBasePage::UiTabSendBasePage(QWidget *parent, int channel)
-    : UiTabSendPage(parent, channel), ui(new Ui::UiTabSendBasePage)
+    : UiTabSendPage(parent, channel), ui(new Ui::UiTabSendBasePage), m_signals(nullptr)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("UiTabSendBasePage"));
     fillCombos();
+
+    // Beside the fields it fills: the fields stay what is sent.
+    auto *signalGroup = new QGroupBox(this);
+    signalGroup->setObjectName(QStringLiteral("signalGroup"));
+    auto *signalLayout = new QVBoxLayout(signalGroup);
+    signalLayout->setContentsMargins(4, 4, 4, 4);
+    m_signals = new UcSignalEditor(signalGroup);
+    signalLayout->addWidget(m_signals);
+    ui->horizontalLayout->insertWidget(ui->horizontalLayout->indexOf(ui->kindGroup) + 1, signalGroup, 1);
+    m_signals->setDbcList(DbcList::channel(m_channel));
 
     // Hex digits only: a mistyped letter must not become identifier 0 and go out on the bus.
     ui->m_ctrlId->setValidator(
@@ -57,6 +71,12 @@ UiTabSendBasePage::UiTabSendBasePage(QWidget *parent, int channel)
     connect(ui->StopButton, &QPushButton::clicked, this, &UiTabSendBasePage::stopSendNowData);
     connect(ui->m_ctrlFormat, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &UiTabSendBasePage::curFormatChanged);
+    connect(m_signals, &UcSignalEditor::messagePicked, this, &UiTabSendBasePage::onMessagePicked);
+    connect(m_signals, &UcSignalEditor::dataChanged, this, &UiTabSendBasePage::onSignalData);
+    connect(ui->m_ctrlId, &QLineEdit::textChanged, this, &UiTabSendBasePage::onFieldsTyped);
+    connect(ui->m_ctrlData, &QLineEdit::textChanged, this, &UiTabSendBasePage::onFieldsTyped);
+    connect(ui->m_ctrlFormat, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &UiTabSendBasePage::onFieldsTyped);
 
     if (!DevCan::instance().isStarted(m_channel)) disableSending();
 }
@@ -110,6 +130,43 @@ bool UiTabSendBasePage::buildTask(taskObj &task)
     // The field shows exactly the bytes that go out.
     ui->m_ctrlData->setText(sendDataToText(t.data, t.dataLen));
     return true;
+}
+
+void UiTabSendBasePage::onMessagePicked()
+{
+    // "No message" (or one too long to send) leaves the fields as they are: raw entry.
+    if (!m_signals->isSendable()) return;
+    m_syncing = true;
+    const bool extended = m_signals->extended();
+    ui->m_ctrlType->setCurrentIndex(ui->m_ctrlType->findData(0)); // a message carries data
+    ui->m_ctrlFormat->setCurrentIndex(ui->m_ctrlFormat->findData(extended ? 1 : 0));
+    ui->m_ctrlId->setText(
+        sendIdToText(frametext::shownId(m_signals->id(), extended, idFormatLeftAligned()), extended));
+    m_syncing = false;
+    onSignalData();
+}
+
+void UiTabSendBasePage::onSignalData()
+{
+    const QByteArray data = m_signals->data();
+    quint8 bytes[8] = {};
+    const int n = int(qMin<qsizetype>(data.size(), 8));
+    for (int i = 0; i < n; ++i)
+        bytes[i] = quint8(data[i]);
+    m_syncing = true;
+    ui->m_ctrlData->setText(sendDataToText(bytes, n));
+    m_syncing = false;
+}
+
+void UiTabSendBasePage::onFieldsTyped()
+{
+    if (m_syncing || !m_signals->message()) return;
+    quint8 bytes[8] = {};
+    const int n = sendDataFromText(ui->m_ctrlData->text(), bytes);
+    const bool extended = ui->m_ctrlFormat->currentData().toInt() == 1;
+    quint32 id = sendIdFromText(ui->m_ctrlId->text());
+    if (idFormatLeftAligned()) id = frametext::fromLeftAligned(id, extended);
+    m_signals->followFrame(id, extended, QByteArray(reinterpret_cast<const char *>(bytes), n));
 }
 
 void UiTabSendBasePage::startSendNowData()

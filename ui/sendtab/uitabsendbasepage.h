@@ -5,6 +5,8 @@
 #include "taskobj.h"
 #include "uitabsendpage.h"
 
+class UcSignalEditor;
+
 namespace Ui {
 class UiTabSendBasePage;
 }
@@ -20,6 +22,9 @@ public:
 
     // Builds the task the form describes; false (and nothing changed) when it cannot be sent.
     bool buildTask(taskObj &task);
+
+    // Edits the frame by the signal values of a message of the channel's DBC files.
+    UcSignalEditor *signalEditor() const { return m_signals; }
 
 signals:
     void start(taskQueue queue);
@@ -38,8 +43,15 @@ protected:
 
 private:
     void fillCombos();
+    // The picked message's identifier, format and bytes into the fields.
+    void onMessagePicked();
+    void onSignalData();
+    // Fields typed by hand: the signal view decodes them.
+    void onFieldsTyped();
 
     Ui::UiTabSendBasePage *ui;
+    UcSignalEditor *m_signals;
+    bool m_syncing = false; // the fields are being written from the signal view
 };
 
 #endif

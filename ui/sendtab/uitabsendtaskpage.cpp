@@ -2,13 +2,18 @@
 
 #include <QBuffer>
 
+#include "dbclist.h"
 #include "devcan.h"
+#include "frametext.h"
 #include "sendtask.h"
 #include "sendtext.h"
 #include "taskfile/xmltaskreader.h"
 #include "taskfile/xmltaskwriter.h"
 #include "uctabsendtaskdelegate.h"
+#include "ucsignaleditor.h"
 #include "ui_uitabsendtaskpage.h"
+#include "uisignaldialog.h"
+#include "ulnamemapping.h"
 
 #include "common/uifiledialog.h"
 #include "common/uimessagebox.h"
@@ -136,6 +141,9 @@ UiTabSendTaskPage::UiTabSendTaskPage(QWidget *parent, int channel)
     connect(ui->SendButton, &QPushButton::clicked, this, &UiTabSendTaskPage::startSendData);
     connect(ui->StopButton, &QPushButton::clicked, this, &UiTabSendTaskPage::stopSendData);
     connect(ui->strategicButton, &QPushButton::clicked, this, &UiTabSendTaskPage::onStrategicChanged);
+    connect(ui->signalsButton, &QPushButton::clicked, this, &UiTabSendTaskPage::onEditSignals);
+    ui->tableWidget->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->tableWidget, &QWidget::customContextMenuRequested, this, &UiTabSendTaskPage::onTableMenu);
 
     onStrategicRecycle();
     if (!DevCan::instance().isStarted(m_channel)) disableSending();
@@ -455,11 +463,99 @@ void UiTabSendTaskPage::saveTasks()
     m_savedImage = fileImage();
 }
 
-void UiTabSendTaskPage::setTasks(const QList<taskObj> &tasks)
+void UiTabSendTaskPage::setTasks(const QList<taskObj> &tasks, const QStringList &messages)
 {
     ui->tableWidget->setRowCount(0);
-    for (const taskObj &task : tasks)
-        addTask(task);
+    for (int i = 0; i < tasks.size(); ++i) {
+        addTask(tasks.at(i));
+        if (i < messages.size() && !messages.at(i).isEmpty()) setRowMessage(i, messages.at(i));
+    }
+}
+
+QString UiTabSendTaskPage::rowMessage(int row) const
+{
+    const QTableWidgetItem *item = ui->tableWidget->item(row, ColName);
+    return item ? item->data(MessageRole).toString() : QString();
+}
+
+void UiTabSendTaskPage::setRowMessage(int row, const QString &message)
+{
+    QTableWidget *table = ui->tableWidget;
+    if (row < 0 || row >= table->rowCount()) return;
+    QTableWidgetItem *item = table->item(row, ColName);
+    if (!item) {
+        setCell(row, ColName, QString(), QVariant());
+        item = table->item(row, ColName);
+    }
+    const QString old = item->data(MessageRole).toString();
+    item->setData(MessageRole, message.isEmpty() ? QVariant() : QVariant(message));
+    // The name column shows the message; unlinked, the identifier's own name as before.
+    if (!message.isEmpty()) {
+        item->setText(message);
+    } else if (!old.isEmpty() && item->text() == old) {
+        QTableWidgetItem *idItem = table->item(row, ColId);
+        QTableWidgetItem *formatItem = table->item(row, ColFormat);
+        const bool extended = formatItem && formatItem->data(Qt::UserRole).toInt() == 1;
+        quint32 id = idItem ? sendIdFromText(idItem->text()) : 0;
+        if (m_rowsLeftAligned) id = frametext::fromLeftAligned(id, extended);
+        item->setText(UlNameMapping::getSingleton()->find(id));
+    }
+}
+
+void UiTabSendTaskPage::onTableMenu(const QPoint &pos)
+{
+    QTableWidget *table = ui->tableWidget;
+    const int row = table->rowAt(pos.y());
+    if (row < 0) return;
+    selectRow(row);
+    QMenu menu(this);
+    QAction *action = menu.addAction(tr("Signals…"));
+    action->setObjectName(QStringLiteral("signalsAction"));
+    if (menu.exec(table->viewport()->mapToGlobal(pos)) == action) editRowSignals(row);
+}
+
+void UiTabSendTaskPage::onEditSignals()
+{
+    editRowSignals(ui->tableWidget->currentRow());
+}
+
+void UiTabSendTaskPage::editRowSignals(int row)
+{
+    QTableWidget *table = ui->tableWidget;
+    if (row < 0 || row >= table->rowCount()) return;
+    auto text = [&](int column) {
+        QTableWidgetItem *item = table->item(row, column);
+        return item ? item->text() : QString();
+    };
+    auto value = [&](int column) {
+        QTableWidgetItem *item = table->item(row, column);
+        return item ? item->data(Qt::UserRole).toInt() : 0;
+    };
+    const bool extended = value(ColFormat) == 1;
+    quint32 id = sendIdFromText(text(ColId));
+    if (m_rowsLeftAligned) id = frametext::fromLeftAligned(id, extended);
+    quint8 bytes[8] = {};
+    const int n = sendDataFromText(text(ColData), bytes);
+
+    UiSignalDialog dialog(DbcList::channel(m_channel), this);
+    dialog.setFrame(rowMessage(row), id, extended, QByteArray(reinterpret_cast<const char *>(bytes), n));
+    if (dialog.exec() != QDialog::Accepted || row >= table->rowCount()) return;
+
+    const UcSignalEditor *editor = dialog.editor();
+    if (editor->isSendable()) {
+        const bool ext = editor->extended();
+        const QString idText =
+            sendIdToText(m_rowsLeftAligned ? frametext::toLeftAligned(editor->id(), ext) : editor->id(), ext);
+        setCell(row, ColId, idText, idText);
+        setCell(row, ColFormat, choiceText(ColFormat, ext), int(ext));
+        setCell(row, ColType, choiceText(ColType, 0), 0);
+    }
+    const QByteArray data = editor->data();
+    QString dataText;
+    for (int i = 0; i < data.size() && i < 8; ++i)
+        dataText += QStringLiteral("%1 ").arg(quint8(data[i]), 2, 16, QLatin1Char('0'));
+    setCell(row, ColData, dataText, dataText);
+    setRowMessage(row, editor->isSendable() ? editor->messageName() : QString());
 }
 
 void UiTabSendTaskPage::loadTasks()

@@ -33,6 +33,9 @@ public:
         ColumnCount
     };
 
+    // The ColName item's role holding the DBC message a row was last set from (empty: none).
+    static constexpr int MessageRole = Qt::UserRole + 1;
+
     // The send strategies offered by the strategy button (the channel's send strategy).
     enum Strategy { StrategyOrderly, StrategyRecyclable, StrategyConcurrent, StrategyCount };
 
@@ -55,8 +58,12 @@ public:
     // The range the editor of a number or choice column allows; a task file is held to it.
     static int valueMinimum(int column);
     static int valueMaximum(int column);
-    // Replaces every row by the given tasks, in order.
-    void setTasks(const QList<taskObj> &tasks);
+    // Replaces every row by the given tasks, in order, each linked to the message of the same
+    // index in messages (when there is one and it is not empty).
+    void setTasks(const QList<taskObj> &tasks, const QStringList &messages = {});
+    // The DBC message a row is linked to, or empty.
+    QString rowMessage(int row) const;
+    void setRowMessage(int row, const QString &message);
     int strategy() const;
     // Sets the channel's send strategy, the button's icon and the checked menu entry.
     void setStrategy(int strategy);
@@ -82,6 +89,9 @@ public slots:
     void onStrategicOrder();
     void onStrategicRecycle();
     void onStrategicConcurrent();
+    // Opens the signal editor for a row and writes its frame back on Ok.
+    void editRowSignals(int row);
+    void onEditSignals();
     void onActive() override;
     void onAnswerTaskRunning(bool running) override;
 
@@ -95,6 +105,7 @@ private:
     void selectRow(int row);
     void swapRows(int a, int b);
     void retranslateStrategy();
+    void onTableMenu(const QPoint &pos);
     // The rows as the task file holds them: what saving would write.
     QByteArray fileImage() const;
     QString fileFilter() const;

@@ -12,6 +12,7 @@ xmlTaskReader::xmlTaskReader(UiTabSendTaskPage *page) : m_page(page) {}
 bool xmlTaskReader::readFile(QIODevice *device)
 {
     m_tasks.clear();
+    m_messages.clear();
     m_strategy = -1;
     xml.setDevice(device);
     if (xml.readNextStartElement()) {
@@ -25,7 +26,7 @@ bool xmlTaskReader::readFile(QIODevice *device)
             xml.raiseError(tr("The file is not an XBEL version 1.0 file."));
     }
     if (xml.error()) return false;
-    m_page->setTasks(m_tasks);
+    m_page->setTasks(m_tasks, m_messages);
     return true;
 }
 
@@ -113,6 +114,8 @@ bool xmlTaskReader::addItem(QXmlStreamAttributes &attributes)
     t.dataLen = quint8(ok && len >= 0 && len <= 8 ? len : pieces);
 
     m_tasks.append(toTaskObj(t));
+    // Only a name: a message the channel's DBC files no longer have is looked up by identifier.
+    m_messages.append(attributes.value(QLatin1String(xmlTaskWriter::kMessageAttribute)).toString());
     return true;
 }
 

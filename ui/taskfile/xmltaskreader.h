@@ -6,6 +6,7 @@
 #include "taskobj.h"
 #include <QCoreApplication>
 #include <QList>
+#include <QStringList>
 #include <QXmlStreamReader>
 
 class UiTabSendTaskPage;
@@ -39,6 +40,7 @@ private:
     QXmlStreamReader xml;
     UiTabSendTaskPage *m_page;
     QList<taskObj> m_tasks;
+    QStringList m_messages; // each task's DBC message, empty for none
     int m_strategy = -1;
 };
 

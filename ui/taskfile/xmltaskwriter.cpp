@@ -11,6 +11,7 @@ const int kStrategyCount = int(sizeof(kStrategyNames) / sizeof(kStrategyNames[0]
 } // namespace
 
 const char *const xmlTaskWriter::kStrategyAttribute = "SendStrategy";
+const char *const xmlTaskWriter::kMessageAttribute = "Message";
 
 QString xmlTaskWriter::strategyName(int strategy)
 {
@@ -67,5 +68,8 @@ void xmlTaskWriter::writeItem(QAbstractItemModel *model, int row)
     writeAttribute(QStringLiteral("ExternFlag"), number(Page::ColFormat));
     writeAttribute(QStringLiteral("DataLen"), QString::number(len));
     writeAttribute(QStringLiteral("Data"), sendDataToText(data, 8));
+    // Optional: readers without it pass unknown attributes over.
+    const QString message = model->index(row, Page::ColName).data(Page::MessageRole).toString();
+    if (!message.isEmpty()) writeAttribute(QLatin1String(kMessageAttribute), message);
     writeEndElement();
 }

@@ -16,6 +16,8 @@ public:
 
     // The attribute's name and its value for each strategy; an empty name for none.
     static const char *const kStrategyAttribute;
+    // A task's optional attribute: the DBC message the row was set from by signal values.
+    static const char *const kMessageAttribute;
     static QString strategyName(int strategy);
     static int strategyFromName(QStringView name); // -1 for an unknown name
 
