@@ -32,8 +32,11 @@ std::shared_ptr<const dbc::DatabaseSet> DbcList::read(const QStringList &files, 
         std::string error;
         std::shared_ptr<dbc::Database> db = dbc::load(QFile::encodeName(file).toStdString(), &error);
         if (!db) {
-            // The engine's text names the file.
-            if (problems) *problems << QString::fromStdString(error);
+            // "file: reason": the engine's text names the path it was given.
+            QString reason = QString::fromStdString(error);
+            const int cut = reason.lastIndexOf(QStringLiteral(": "));
+            if (cut >= 0) reason = reason.mid(cut + 2);
+            if (problems) *problems << QStringLiteral("%1: %2").arg(file, reason);
             continue;
         }
         db->fileName = QFileInfo(file).fileName().toStdString();

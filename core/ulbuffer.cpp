@@ -1,5 +1,7 @@
 #include "ulbuffer.h"
 
+#include "dbclist.h"
+
 #include "frametext.h"
 #include "localclock.h"
 #include "logtimebase.h"
@@ -182,6 +184,24 @@ bool UlBuffer::getStoredObj(int position, UlCanObj &out)
     return true;
 }
 
+long long UlBuffer::nextSeq()
+{
+    QMutexLocker lock(&m_frameMutex);
+    return m_seqBase + m_list.count();
+}
+
+int UlBuffer::readFrom(long long seq, UlCanObj *out, int max, long long *first)
+{
+    QMutexLocker lock(&m_frameMutex);
+    const long long start = std::max(seq, m_seqBase);
+    *first = start;
+    const long long from = start - m_seqBase;
+    const int n = int(std::max(0LL, std::min<long long>(max, m_list.count() - from)));
+    for (int i = 0; i < n; ++i)
+        out[i] = m_list.at(int(from) + i);
+    return n;
+}
+
 int UlBuffer::storedCount()
 {
     QMutexLocker lock(&m_frameMutex);
@@ -210,6 +230,7 @@ CanObjStr UlBuffer::getFrame(int index)
     UlCanObj obj;
     if (!getObj(index, obj)) return CanObjStr();
     CanObjStr s = analyseData(&obj);
+    nameFromDbc(obj, s);
     s.index = QString::number(index);
     return s;
 }
@@ -242,6 +263,7 @@ CanObjStr UlBuffer::getFrame(int index, UlFrameTimes *times, bool idDelta)
         }
     }
     CanObjStr s = analyseData(&obj);
+    nameFromDbc(obj, s);
     s.index = QString::number(index);
     return s;
 }
@@ -272,6 +294,7 @@ UlCanObjWatchStr UlBuffer::getWatchFrame(int index, bool byId)
     for (int i = 0; i < 8; ++i)
         out.bits.setBit(i, (rec.changes >> i) & 1);
     out.obj = analyseData(&rec.obj);
+    nameFromDbc(rec.obj, out.obj);
     out.obj.index = QString::number(index);
     out.count = rec.count;
     out.lastPeriod = rec.lastPeriod;
@@ -424,6 +447,16 @@ static inline char *putDec2(char *p, int v)
 static inline QString latin1(const char *b, const char *e)
 {
     return QString::fromLatin1(b, int(e - b));
+}
+
+void UlBuffer::nameFromDbc(const UlCanObj &obj, CanObjStr &s) const
+{
+    const DbcList *list = m_dbc.load();
+    if (!list || !s.alias.isEmpty()) return;
+    // A snapshot: the GUI may change the list while another thread renders.
+    const std::shared_ptr<const dbc::DatabaseSet> set = list->set();
+    if (const dbc::Message *m = set->find(obj.frame.ID, obj.frame.ExternFlag == 1))
+        s.alias = QString::fromStdString(m->name);
 }
 
 CanObjStr UlBuffer::analyseData(const UlCanObj *obj)

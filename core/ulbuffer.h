@@ -14,6 +14,8 @@
 #include <vci.h>
 #include <vector>
 
+class DbcList;
+
 // Time from adapter stamp a to stamp b (0.1 ms), across the counter's wrap. False when b is not
 // later than a, which means the adapter began counting again (a restart).
 inline bool stampInterval(uint32_t a, uint32_t b, uint32_t *interval)
@@ -138,6 +140,10 @@ public:
     // share one, so they give a bus frame the same time. A buffer has a clock of its own until
     // one is set.
     void setClock(std::shared_ptr<AdapterClock> clock);
+    // The DBC files whose message names the frame texts show where the user's name table has
+    // none; null for none. The list must outlive the buffer or be unset first.
+    void setDbcList(const DbcList *list) { m_dbc = list; }
+    const DbcList *dbcList() const { return m_dbc.load(); }
     int channel() const { return m_channel.load(); }
 
     // Offers count frames; counts them all, stores those not hidden or filtered out.
@@ -183,8 +189,17 @@ public:
     // Every stored frame, in order, whatever the view.
     int storedCount();
     bool getStoredObj(int position, UlCanObj &out);
+    // Sequence numbers: each stored frame gets the next one, never reused (a clear or a
+    // reset moves on), so a reader that comes back later knows what it has not read yet and
+    // how many frames left the list before it could.
+    long long nextSeq();
+    // Copies up to max stored frames from sequence number seq on; *first: the number of the
+    // first one copied (past seq when frames left the list unread). Returns how many.
+    int readFrom(long long seq, UlCanObj *out, int max, long long *first);
 
     static CanObjStr analyseData(const UlCanObj *obj);
+    // Where the user named no identifier: the DBC message's name, if the files define one.
+    void nameFromDbc(const UlCanObj &obj, CanObjStr &s) const;
     void addWatchFrame(const UlCanObj &obj);
 
     int frames() const { return m_frames.load(); }
@@ -269,6 +284,7 @@ private:
     long long m_seqBase = 0;
     std::deque<Anchor> m_anchors;          // dropped from the front as their frames leave
     std::shared_ptr<AdapterClock> m_clock; // guarded by the clock mutex
+    std::atomic<const DbcList *> m_dbc{nullptr};
     QMutex m_clockMutex;
     QHash<uint32_t, uint32_t> m_lastStampById;
     long long m_idDeltaSince = 0; // frames from this sequence number on are in that map

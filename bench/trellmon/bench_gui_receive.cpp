@@ -2,10 +2,12 @@
 // bar (offscreen), a two-channel adapter opened through the open-device dialog as a user opens
 // it, and the emulator in a child process sending a paced stream with sequence numbers.
 // Prints the process's CPU per frame, the GUI thread's share, frames lost and memory.
-//   bench_gui_receive [seconds] [rate]
+//   bench_gui_receive [seconds] [rate] [dbc]
 //     rate "bus" (default): 100 % bus load at 1 Mbit/s on each channel (the emulator's paced
 //     profile, each channel on a bus of its own); a number: that many frames/s across both
 //     channels, paced by this program's own ticker in the emulator's process.
+//     dbc: both channels decode with the demo DBC plus the paced frames' own message (8 signals
+//     each), in watch mode with the signal tree showing.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -22,6 +24,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 #include <atomic>
 #include <chrono>
@@ -37,6 +40,8 @@
 #include <unistd.h>
 
 #include "channel/uimdichildcangen.h"
+#include "dbclist.h"
+#include "signals/uisignalpanel.h"
 #include "coremetatypes.h"
 #include "devcan.h"
 #include "hostlinksim/bus.h"
@@ -181,6 +186,33 @@ bool openAsUser(Trellmon &window)
     return DevCan::instance().isOpen();
 }
 
+// The demo DBC with a message for the paced frames of each channel (0x200, 0x201): a 32-bit
+// sequence number and seven more signals over its bytes, little- and big-endian, signed, a
+// value table.
+QString writeBenchDbc(const QString &dir)
+{
+    QFile demo(QStringLiteral(TRELLMON_DEMO_DBC));
+    if (!demo.open(QIODevice::ReadOnly)) return QString();
+    QByteArray text = demo.readAll();
+    for (int ch = 0; ch < 2; ++ch) {
+        const QByteArray id = QByteArray::number(0x200 + ch);
+        text += "\nBO_ " + id + " PACED_" + QByteArray::number(ch) + ": 8 ENGINE\n"
+                " SG_ Sequence : 0|32@1+ (1,0) [0|4294967295] \"\" ANALYSER\n"
+                " SG_ SeqLow : 0|8@1+ (1,0) [0|255] \"\" ANALYSER\n"
+                " SG_ SeqVolt : 8|8@1+ (0.5,0) [0|127.5] \"V\" ANALYSER\n"
+                " SG_ SeqSpeed : 23|16@0+ (0.01,0) [0|655.35] \"km/h\" ANALYSER\n"
+                " SG_ SeqState : 24|4@1+ (1,0) [0|15] \"\" ANALYSER\n"
+                " SG_ Temp : 32|8@1- (1,-40) [-168|87] \"degC\" ANALYSER\n"
+                " SG_ Level : 40|8@1+ (0.4,0) [0|102] \"%\" ANALYSER\n"
+                " SG_ Flow : 48|16@1+ (0.1,0) [0|6553.5] \"l/h\" ANALYSER\n"
+                "VAL_ " + id + " SeqState 0 \"Idle\" 1 \"Run\" 2 \"Stop\" ;\n";
+    }
+    const QString path = dir + QStringLiteral("/bench.dbc");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) return QString();
+    return path;
+}
+
 // CPU seconds of every thread of this process, by thread id, with the thread's name. The
 // scheduler's own count in nanoseconds, not the clock ticks of stat, which are too coarse for
 // threads that use a few milliseconds a second.
@@ -258,6 +290,7 @@ int main(int argc, char **argv)
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
     const bool bus = argc <= 2 || std::strcmp(argv[2], "bus") == 0;
     const double rate = bus ? 0.0 : std::atof(argv[2]);
+    const bool withDbc = argc > 3 && std::strcmp(argv[3], "dbc") == 0;
 
     // The emulator goes first: fork before this process starts any thread.
     char tmpl[] = "/tmp/trellmon-bench-XXXXXX";
@@ -274,6 +307,14 @@ int main(int argc, char **argv)
     registerCoreMetaTypes();
 
     int code = 0;
+    if (withDbc) {
+        const QString dbcPath = writeBenchDbc(config.path());
+        for (int ch = 0; ch < 2; ++ch)
+            if (dbcPath.isEmpty() || !DbcList::channel(ch)->setFiles({dbcPath}).isEmpty()) {
+                std::printf("could not load the bench DBC\n");
+                return 1;
+            }
+    }
     {
         Trellmon window;
         window.show();
@@ -288,8 +329,15 @@ int main(int argc, char **argv)
                 bus ? "100 % bus load at 1 Mbit/s on two channels"
                     : qPrintable(QStringLiteral("%1 frames/s across two channels").arg(rate, 0, 'f', 0)),
                 (long long)subs.size(), window.uiStatusBar()->isVisible() ? "shown" : "hidden", seconds);
+            if (withDbc) window.findChild<QAction *>(QStringLiteral("actWatch"))->trigger();
             emulator->command('t');
             wait(2000);
+            if (withDbc) {
+                int shown = 0;
+                for (UiSignalPanel *panel : window.findChildren<UiSignalPanel *>())
+                    shown += panel->isVisible() && panel->watchView()->isVisible();
+                std::printf("DBC on both channels, watch view with %d signal trees shown\n", shown);
+            }
             const auto threadsBefore = threadTimes();
             const Sample a = sample();
             wait(seconds * 1000);
@@ -340,6 +388,11 @@ int main(int argc, char **argv)
             }
             std::printf("threads using at least 0.05 %% of a core: %s\n",
                         qPrintable(busy.join(QStringLiteral(", "))));
+            if (withDbc) {
+                for (UiSignalPanel *panel : window.findChildren<UiSignalPanel *>())
+                    std::printf("signal panel: %lld frames decoded, %lld not decoded (buffer overrun), %zu messages\n",
+                                panel->watch().decoded(), panel->watch().missed(), panel->watch().messages().size());
+            }
             std::printf("memory: resident %ld KiB, peak %ld KiB\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
             // Other work on the machine makes every wake-up dearer: the figures go with it.
             double load[3] = {0, 0, 0};

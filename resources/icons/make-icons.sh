@@ -40,6 +40,7 @@ small=(
   recycle:actions/view-refresh
   order:actions/go-last
   del:actions/edit-delete
+  databases:mimetypes/x-office-spreadsheet
 )
 for e in "${big[@]}"; do cp "$tango/32x32/${e#*:}.png" "${e%%:*}.png"; done
 for e in "${small[@]}"; do cp "$tango/16x16/${e#*:}.png" "${e%%:*}.png"; done

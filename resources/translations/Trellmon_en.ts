@@ -237,6 +237,7 @@ Save them before closing?</source>
     </message>
     <message>
         <source>Open Log</source>
+        <translation></translation>
     </message>
     <message>
         <source>Replay Log…</source>
@@ -542,6 +543,10 @@ Save them before closing?</source>
         <source>The adapter is no longer connected. Close the device, and open it again once the adapter is back.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Channel %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>UiMdiChildLog</name>
@@ -665,6 +670,14 @@ The frames before the fault are shown.</source>
     </message>
     <message>
         <source>Watch Rows by Identifier</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Databases…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DBC files that decode this window&apos;s frames into signals</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

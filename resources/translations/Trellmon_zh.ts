@@ -544,6 +544,10 @@ Save them before closing?</source>
         <source>The adapter is no longer connected. Close the device, and open it again once the adapter is back.</source>
         <translation>适配器已断开连接。请关闭设备，待适配器恢复后重新打开。</translation>
     </message>
+    <message>
+        <source>Channel %1</source>
+        <translation>通道 %1</translation>
+    </message>
 </context>
 <context>
     <name>UiMdiChildLog</name>
@@ -671,6 +675,14 @@ The frames before the fault are shown.</source>
     <message>
         <source>Watch Rows by Identifier</source>
         <translation>监视行按帧ID排序</translation>
+    </message>
+    <message>
+        <source>Databases…</source>
+        <translation>数据库…</translation>
+    </message>
+    <message>
+        <source>DBC files that decode this window&apos;s frames into signals</source>
+        <translation>把本窗口的帧解码为信号的 DBC 文件</translation>
     </message>
 </context>
 <context>

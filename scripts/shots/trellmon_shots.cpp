@@ -1,6 +1,6 @@
 // Makes the README's screenshots: runs the program's main window on the adapters of the
 // device root ($HOSTLINK_DEVICE_ROOT, an emulator with demo traffic), works it as a user would
-// (open the device, tile the channels, watch, send tab, bus status, an opened log) in each
+// (open the device, tile the channels, watch, signals, send tab, bus status, an opened log) in each
 // language and saves
 // each view as a PNG. Run by scripts/screenshots under Xvfb.
 //   trellmon-shots OUTPUT_FOLDER
@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -22,11 +23,14 @@
 #include "channel/uimdichildtools.h"
 #include "common/uimessagebox.h"
 #include "coremetatypes.h"
+#include "dbclist.h"
 #include "devcan.h"
+#include "framelist/uicanobjlistwidget.h"
 #include "logfile/logwriter.h"
 #include "logview/uimdichildlog.h"
 #include "sendtab/uitabsend.h"
 #include "sendtab/uitabsendtaskpage.h"
+#include "signals/uisignalpanel.h"
 #include "trellmon.h"
 #include "trellmonresources.h"
 #include "uimdiarea.h"
@@ -129,6 +133,42 @@ int main(int argc, char *argv[])
         pause(2500);
         ok &= save(&window, folder, QStringLiteral("watch") + suffix);
         action("actWatch")->trigger();
+
+        // The demo DBC on channel 0: an engine frame's signals under the table, then the watch
+        // view with the signals of every message.
+        DbcList::channel(0)->setFiles({QStringLiteral(TRELLMON_DEMO_DBC)});
+        UiMdiChildCanGen *first = channels.first();
+        for (QMdiSubWindow *sub : window.mdiArea()->subWindowList())
+            if (sub->widget() == first) window.mdiArea()->setActiveSubWindow(sub);
+        // The send area folded away: the shots are about the table and its signals.
+        const QList<int> sizes = first->splitter()->sizes();
+        int height = 0;
+        for (int h : sizes)
+            height += h;
+        first->splitter()->setSizes({height * 45 / 100, height - height * 45 / 100, 0});
+        pause(1200);
+        // Held still, so that the selected row and the signals show the same frame.
+        action("actManualScroll")->trigger();
+        pause(600);
+        UiCanObjListWidget *table = first->frameTable();
+        for (int r = std::min(table->rowCount(), table->visibleRowCount() - 1) - 1; r >= 0; --r) {
+            UlCanObj o;
+            const int p = table->item(r, 0)->data(Qt::UserRole).toString().toInt();
+            if (p >= 0 && UlBuffer::instance(0).getObj(p, o) && o.frame.ID == 0x0C0) {
+                table->selectRow(r);
+                break;
+            }
+        }
+        pause(1000);
+        ok &= save(&window, folder, QStringLiteral("signals") + suffix);
+        table->clearSelection();
+        action("actAutoScroll")->trigger();
+        action("actWatch")->trigger();
+        pause(3000);
+        ok &= save(&window, folder, QStringLiteral("signalwatch") + suffix);
+        action("actWatch")->trigger();
+        DbcList::channel(0)->setFiles({});
+        first->splitter()->setSizes(sizes);
 
         // The send tab's task page with a few tasks.
         UiTabSendTaskPage *tasks = channels.first()->sendTab()->taskPage();

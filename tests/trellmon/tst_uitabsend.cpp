@@ -380,7 +380,8 @@ void TestUiTabSend::channelWindowCountsAndReports()
     UiTabSend *tab = window.sendTab();
     QVERIFY(tab);
     QCOMPARE(window.splitter()->indexOf(window.frameTable()), 0);
-    QCOMPARE(window.splitter()->indexOf(tab), 1);
+    // The send area is the last pane, under the table and its signal panel.
+    QCOMPARE(window.splitter()->indexOf(tab), window.splitter()->count() - 1);
     QWidget *base = tab->basePage();
     QCOMPARE(buttons(base), QStringLiteral("ED"));
 

@@ -9,12 +9,14 @@
 #include "busstatus/uibusstatus.h"
 #include "canreadthread.h"
 #include "common/uimessagebox.h"
+#include "dbc/uidbclistdialog.h"
 #include "devcan.h"
 #include "framelist/uicanobjlistwidget.h"
 #include "idfilter/uiidfiltersetting.h"
 #include "record/uirecordcontrol.h"
 #include "savecsv/uisaveprogressdlg.h"
 #include "sendtab/uitabsend.h"
+#include "signals/uisignalpanel.h"
 #include "uimdichildtools.h"
 #include "ulbuffer.h"
 #include "ulglobalset.h"
@@ -33,6 +35,9 @@ UiMdiChildCanGen::UiMdiChildCanGen(QWidget *parent, int channel) : UiMdiChild(pa
     m_list = new UiCanObjListWidget(m_inner, channel);
     // The send area goes below the frame table.
     m_splitter->addWidget(m_list);
+    // The signals of the selected frame, or of the watched messages, under the table.
+    m_signals = new UiSignalPanel(dbcList(), m_list, UiSignalPanel::Live, m_splitter);
+    m_splitter->addWidget(m_signals);
     m_sendTab = new UiTabSend(m_inner, channel);
     m_splitter->addWidget(m_sendTab);
     m_deviceGoneNote = new QLabel(m_inner);
@@ -69,6 +74,8 @@ UiMdiChildCanGen::UiMdiChildCanGen(QWidget *parent, int channel) : UiMdiChild(pa
     connect(m_tools, &UiMdiChildTools::clearSignal, this, &UiMdiChildCanGen::onClear);
     connect(m_tools, &UiMdiChildTools::saveSignal, this, &UiMdiChildCanGen::onSave);
     connect(m_tools, &UiMdiChildTools::filterSignal, this, &UiMdiChildCanGen::onFilter);
+    connect(m_tools, &UiMdiChildTools::databasesSignal, this, &UiMdiChildCanGen::onDatabases);
+    UlBuffer::instance(channel).setDbcList(dbcList());
     connect(m_tools, &UiMdiChildTools::hideSendFrameSignal, this, &UiMdiChildCanGen::onHideSendFrame);
     connect(m_tools, &UiMdiChildTools::showSendFrameSignal, this, &UiMdiChildCanGen::onShowSendFrame);
     connect(m_tools, &UiMdiChildTools::clockTimeSignal, this, &UiMdiChildCanGen::onClockTime);
@@ -95,6 +102,8 @@ UiMdiChildCanGen::UiMdiChildCanGen(QWidget *parent, int channel) : UiMdiChild(pa
     m_tools->showSettings(options.timeMode.load() == 1, options.numberBase.load() == 0,
                           UlBuffer::instance(channel).getHideSendFrame());
     m_tools->attachTable(m_list);
+    m_tools->addSeparator();
+    m_tools->addAction(m_signals->toggleAction());
 
     onStart();
     m_sendTab->onTaskChangeStatus();
@@ -214,6 +223,11 @@ void UiMdiChildCanGen::onClear()
 void UiMdiChildCanGen::onSave()
 {
     UiSaveProgressDlg::saveChannel(this, m_channel);
+}
+
+void UiMdiChildCanGen::onDatabases()
+{
+    UiDbcListDialog::edit(this, dbcList(), tr("Channel %1").arg(m_channel));
 }
 
 void UiMdiChildCanGen::onFilter()

@@ -1,6 +1,7 @@
 #ifndef UIMDICHILDCANGEN_H
 #define UIMDICHILDCANGEN_H
 
+#include "dbclist.h"
 #include "uimdichild.h"
 
 #include <QTimer>
@@ -13,6 +14,7 @@ class UiCanObjListWidget;
 class UiMdiChildTools;
 class UiRecordControl;
 class UiTabSend;
+class UiSignalPanel;
 
 // The window of one CAN channel: its tool bar, its frame table, its receive thread and
 // its counters. The channel starts as soon as the window exists.
@@ -28,6 +30,8 @@ public:
     ulong sendFrames() const { return m_sendNum; }
     double usedTime() const { return m_usedTime; }
     int channel() const { return m_channel; }
+    // The channel's DBC files (kept in the settings).
+    DbcList *dbcList() const { return DbcList::channel(m_channel); }
 
     UiCanObjListWidget *frameTable() const { return m_list; }
     UiMdiChildTools *tools() const { return m_tools; }
@@ -38,6 +42,8 @@ public:
     void checkBusState();
     QLabel *busStateLine() const { return m_busStateLine; }
     UiTabSend *sendTab() const { return m_sendTab; }
+    // The signals under the frame table.
+    UiSignalPanel *signalPanel() const { return m_signals; }
     UiRecordControl *recordControl() const { return m_record; }
     QLabel *deviceGoneNote() const { return m_deviceGoneNote; }
     // Frames that waited in the device from before a Start and were cleared by it, since the
@@ -67,6 +73,8 @@ public slots:
     void onClear();
     void onSave();
     void onFilter();
+    // Edits the channel's DBC files.
+    void onDatabases();
     void onHideSendFrame();
     void onShowSendFrame();
     void onClockTime();
@@ -101,6 +109,7 @@ private:
     QVBoxLayout *m_layout = nullptr;
     QSplitter *m_splitter = nullptr;
     UiTabSend *m_sendTab = nullptr;
+    UiSignalPanel *m_signals = nullptr;
     UiRecordControl *m_record = nullptr;
     QLabel *m_deviceGoneNote = nullptr;
     QLabel *m_busStateLine = nullptr;

@@ -28,6 +28,8 @@ UiMdiChildTools::UiMdiChildTools(QWidget *parent) : QToolBar(parent)
     addSeparator();
     m_actFilter = newAction("actFilter", "filter.png");
     connect(m_actFilter, &QAction::triggered, this, &UiMdiChildTools::filterSignal);
+    m_actDatabases = newAction("actDatabases", "databases.png");
+    connect(m_actDatabases, &QAction::triggered, this, &UiMdiChildTools::databasesSignal);
     addSeparator();
     m_actTimeShow = newAction("actTimeShow", "time_show.png");
     connect(m_actTimeShow, &QAction::triggered, this, &UiMdiChildTools::OnTimeShow);
@@ -180,6 +182,8 @@ void UiMdiChildTools::retranslate()
     set(m_actClear, tr("Clear"));
     set(m_actSave, tr("Save"));
     set(m_actFilter, tr("Filter"));
+    set(m_actDatabases, tr("Databases…"));
+    m_actDatabases->setStatusTip(tr("DBC files that decode this window's frames into signals"));
     set(m_actTimeShow, tr("Time Show"));
     set(m_actShowType, tr("Show Type"));
     set(m_actHideSendFrame, tr("Hide Send Frame"));

@@ -8,8 +8,8 @@ class QActionGroup;
 class QMenu;
 class UiCanObjListWidget;
 
-// The tool bar of a channel window: start, stop, go to, clear, save, filter, time and
-// number display, and whether frames the analyser sends are kept.
+// The tool bar of a channel window: start, stop, go to, clear, save, filter, DBC files, time
+// and number display, and whether frames the analyser sends are kept.
 class UiMdiChildTools : public QToolBar
 {
     Q_OBJECT
@@ -35,6 +35,7 @@ signals:
     void clearSignal();
     void saveSignal();
     void filterSignal();
+    void databasesSignal();
     void hideSendFrameSignal();
     void showSendFrameSignal();
     void clockTimeSignal();
@@ -64,6 +65,7 @@ private:
     QAction *m_actClear;
     QAction *m_actSave;
     QAction *m_actFilter;
+    QAction *m_actDatabases;
     QAction *m_actTimeShow;
     QAction *m_actShowType;
     QAction *m_actHideSendFrame;

@@ -10,9 +10,11 @@
 
 #include "channel/uimdichildtools.h"
 #include "common/uimessagebox.h"
+#include "dbc/uidbclistdialog.h"
 #include "framelist/uicanobjlistwidget.h"
 #include "idfilter/uiidfiltersetting.h"
 #include "logfile/logloader.h"
+#include "signals/uisignalpanel.h"
 #include "uilogloaddlg.h"
 #include "ulbuffer.h"
 
@@ -24,7 +26,8 @@ const char *const kDeviceActions[] = {"actStart", "actStop",          "actClear"
 
 UiMdiChildLog::UiMdiChildLog(QWidget *parent, const QString &path, std::vector<Channel> channels,
                              const QString &fault)
-    : UiMdiChild(parent), m_path(path), m_fault(fault), m_channels(std::move(channels))
+    : UiMdiChild(parent), m_path(path), m_fault(fault), m_channels(std::move(channels)),
+      m_dbc(QStringLiteral("DBC/Logs"))
 {
     setObjectName(QStringLiteral("UiMdiChildLog"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -67,6 +70,9 @@ UiMdiChildLog::UiMdiChildLog(QWidget *parent, const QString &path, std::vector<C
 
     connect(m_tools, &UiMdiChildTools::gotoSignal, this, [this] { m_list->onGoto(); });
     connect(m_tools, &UiMdiChildTools::filterSignal, this, &UiMdiChildLog::onFilter);
+    connect(m_tools, &UiMdiChildTools::databasesSignal, this, &UiMdiChildLog::onDatabases);
+    for (Channel &channel : m_channels)
+        channel.buffer->setDbcList(&m_dbc);
     connect(m_tools, &UiMdiChildTools::clockTimeSignal, this, &UiMdiChildLog::onClockTime);
     connect(m_tools, &UiMdiChildTools::comparativeTimeSignal, this, &UiMdiChildLog::onComparativeTime);
     connect(m_tools, &UiMdiChildTools::showTypeDecSignal, this, &UiMdiChildLog::onShowTypeDec);
@@ -76,6 +82,8 @@ UiMdiChildLog::UiMdiChildLog(QWidget *parent, const QString &path, std::vector<C
 
     retranslate();
     makeTable();
+    m_tools->addSeparator();
+    m_tools->addAction(m_signals->toggleAction());
     connect(m_picker, qOverload<int>(&QComboBox::currentIndexChanged), this, &UiMdiChildLog::pickChannel);
     onWatchChanged();
     m_list->updateList();
@@ -176,6 +184,13 @@ void UiMdiChildLog::makeTable()
     connect(this, &UiMdiChildLog::manualScrollSignal, m_list, &UiCanObjListWidget::onManualScroll);
     connect(this, &UiMdiChildLog::autoScrollSignal, m_list, &UiCanObjListWidget::onAutoScroll);
     m_layout->addWidget(m_list, 1);
+    // The signals under the table, following the table of the channel picked.
+    if (!m_signals)
+        m_signals = new UiSignalPanel(&m_dbc, m_list, UiSignalPanel::Stored, m_inner);
+    else
+        m_signals->setTable(m_list);
+    m_layout->removeWidget(m_signals);
+    m_layout->addWidget(m_signals, 1);
     // Placed now, not at the next event: the rows that fit depend on the table's height.
     m_list->show();
     m_layout->activate();
@@ -192,6 +207,11 @@ void UiMdiChildLog::pickChannel(int index)
     makeTable();
     onWatchChanged();
     m_list->updateList();
+}
+
+void UiMdiChildLog::onDatabases()
+{
+    UiDbcListDialog::edit(this, &m_dbc, QFileInfo(m_path).fileName());
 }
 
 void UiMdiChildLog::onFilter()
@@ -227,6 +247,7 @@ void UiMdiChildLog::applyFilter()
         frames.setView(std::move(shown));
     }
     onWatchChanged();
+    m_signals->restartWatch();
     m_list->updateList();
 }
 

@@ -1,6 +1,7 @@
 #ifndef UIMDICHILDLOG_H
 #define UIMDICHILDLOG_H
 
+#include "dbclist.h"
 #include "uimdichild.h"
 #include "ulglobalset.h"
 #include "ulidfiltermannger.h"
@@ -13,6 +14,7 @@ class QLabel;
 class QVBoxLayout;
 class UiCanObjListWidget;
 class UiMdiChildTools;
+class UiSignalPanel;
 class UlBuffer;
 
 // The window of an opened log: the frame table of a live channel over the frames the file
@@ -48,9 +50,14 @@ public:
     UlBuffer *buffer(int index) const;
     UlChannelOptions &options() { return m_options; }
     UlIdFilterMannger &filter() { return m_filter; }
+    // The window's own DBC files (a log is decoded apart from the live channels); a new window
+    // starts with the files last chosen for a log.
+    DbcList *dbcList() { return &m_dbc; }
 
     UiCanObjListWidget *frameTable() const { return m_list; }
     UiMdiChildTools *tools() const { return m_tools; }
+    // The signals under the frame table.
+    UiSignalPanel *signalPanel() const { return m_signals; }
     QComboBox *channelPicker() const { return m_picker; }
     QLabel *faultNote() const { return m_faultNote; }
 
@@ -63,6 +70,8 @@ signals:
 public slots:
     void pickChannel(int index);
     void onFilter();
+    // Edits the window's DBC files.
+    void onDatabases();
     // Shows the frames the window's filter keeps; called after the filter changed.
     void applyFilter();
     // Builds or drops the watch lists as the global watch mode says.
@@ -89,6 +98,7 @@ private:
     std::vector<Channel> m_channels;
     UlChannelOptions m_options;
     UlIdFilterMannger m_filter;
+    DbcList m_dbc;
     int m_current = 0;
     int m_refreshCycle = 0;
     bool m_autoScroll = true;
@@ -100,6 +110,7 @@ private:
     QComboBox *m_picker = nullptr;
     QLabel *m_faultNote = nullptr;
     UiCanObjListWidget *m_list = nullptr;
+    UiSignalPanel *m_signals = nullptr;
 };
 
 #endif
