@@ -6,9 +6,7 @@
 
 #include "ulglobalset.h"
 
-DbcList::DbcList(QObject *parent) : QObject(parent), m_set(std::make_shared<dbc::DatabaseSet>())
-{
-}
+DbcList::DbcList(QObject *parent) : QObject(parent), m_set(std::make_shared<dbc::DatabaseSet>()) {}
 
 DbcList::DbcList(const QString &settingsKey, QObject *parent) : DbcList(parent)
 {
@@ -41,7 +39,8 @@ std::shared_ptr<const dbc::DatabaseSet> DbcList::read(const QStringList &files, 
         }
         db->fileName = QFileInfo(file).fileName().toStdString();
         if (problems) {
-            for (const std::string &text : db->diagnosticTexts()) *problems << QString::fromStdString(text);
+            for (const std::string &text : db->diagnosticTexts())
+                *problems << QString::fromStdString(text);
         }
         set->add(db);
     }

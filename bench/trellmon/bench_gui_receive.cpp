@@ -40,12 +40,12 @@
 #include <unistd.h>
 
 #include "channel/uimdichildcangen.h"
-#include "dbclist.h"
-#include "signals/uisignalpanel.h"
 #include "coremetatypes.h"
+#include "dbclist.h"
 #include "devcan.h"
 #include "hostlinksim/bus.h"
 #include "hostlinksim/simulator.h"
+#include "signals/uisignalpanel.h"
 #include "trellmon.h"
 #include "trellmonresources.h"
 #include "uimdiarea.h"
@@ -196,7 +196,8 @@ QString writeBenchDbc(const QString &dir)
     QByteArray text = demo.readAll();
     for (int ch = 0; ch < 2; ++ch) {
         const QByteArray id = QByteArray::number(0x200 + ch);
-        text += "\nBO_ " + id + " PACED_" + QByteArray::number(ch) + ": 8 ENGINE\n"
+        text += "\nBO_ " + id + " PACED_" + QByteArray::number(ch) +
+                ": 8 ENGINE\n"
                 " SG_ Sequence : 0|32@1+ (1,0) [0|4294967295] \"\" ANALYSER\n"
                 " SG_ SeqLow : 0|8@1+ (1,0) [0|255] \"\" ANALYSER\n"
                 " SG_ SeqVolt : 8|8@1+ (0.5,0) [0|127.5] \"V\" ANALYSER\n"
@@ -205,7 +206,8 @@ QString writeBenchDbc(const QString &dir)
                 " SG_ Temp : 32|8@1- (1,-40) [-168|87] \"degC\" ANALYSER\n"
                 " SG_ Level : 40|8@1+ (0.4,0) [0|102] \"%\" ANALYSER\n"
                 " SG_ Flow : 48|16@1+ (0.1,0) [0|6553.5] \"l/h\" ANALYSER\n"
-                "VAL_ " + id + " SeqState 0 \"Idle\" 1 \"Run\" 2 \"Stop\" ;\n";
+                "VAL_ " +
+                id + " SeqState 0 \"Idle\" 1 \"Run\" 2 \"Stop\" ;\n";
     }
     const QString path = dir + QStringLiteral("/bench.dbc");
     QFile out(path);
@@ -390,8 +392,10 @@ int main(int argc, char **argv)
                         qPrintable(busy.join(QStringLiteral(", "))));
             if (withDbc) {
                 for (UiSignalPanel *panel : window.findChildren<UiSignalPanel *>())
-                    std::printf("signal panel: %lld frames decoded, %lld not decoded (buffer overrun), %zu messages\n",
-                                panel->watch().decoded(), panel->watch().missed(), panel->watch().messages().size());
+                    std::printf("signal panel: %lld frames decoded, %lld not decoded (buffer overrun), %zu "
+                                "messages\n",
+                                panel->watch().decoded(), panel->watch().missed(),
+                                panel->watch().messages().size());
             }
             std::printf("memory: resident %ld KiB, peak %ld KiB\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
             // Other work on the machine makes every wake-up dearer: the figures go with it.

@@ -104,9 +104,10 @@ private slots:
         QCOMPARE(dialog.summary()->text(), QStringLiteral("2 files read: 5 messages, 5 signals"));
         const QString problems = dialog.problemView()->toPlainText();
         QVERIFY2(problems.contains(QStringLiteral("body.dbc:5: ")), qPrintable(problems));
-        QVERIFY2(problems.contains(QStringLiteral("Identifier 0x100 is defined twice: engine.dbc: Engine is used, "
-                                                  "body.dbc: BodyStatus is not")),
-                 qPrintable(problems));
+        QVERIFY2(
+            problems.contains(QStringLiteral("Identifier 0x100 is defined twice: engine.dbc: Engine is used, "
+                                             "body.dbc: BodyStatus is not")),
+            qPrintable(problems));
         // Nothing changes before Ok.
         QVERIFY(list->files().isEmpty());
 
@@ -149,17 +150,18 @@ private slots:
         buffer.setDbcList(list);
         UlNameMapping::getSingleton()->clear();
         UlNameMapping::getSingleton()->add(0x200, QStringLiteral("MyLights"));
-        std::vector<VCI_CAN_OBJ> frames{frame(0x100, false), frame(0x100, true), frame(0x200, false),
-                                        frame(0x18F00401, true), frame(0x0CF004FE, true), frame(0x300, false)};
+        std::vector<VCI_CAN_OBJ> frames{frame(0x100, false),     frame(0x100, true),
+                                        frame(0x200, false),     frame(0x18F00401, true),
+                                        frame(0x0CF004FE, true), frame(0x300, false)};
         buffer.addFrame(frames.data(), int(frames.size()), false);
 
         UiCanObjListWidget table(nullptr, 1);
         table.show();
         QVERIFY(QTest::qWaitForWindowExposed(&table));
         table.updateList();
-        const QStringList expected{QStringLiteral("Engine"), QStringLiteral("ExtendedSame"),
+        const QStringList expected{QStringLiteral("Engine"),   QStringLiteral("ExtendedSame"),
                                    QStringLiteral("MyLights"), QStringLiteral("EEC1"),
-                                   QStringLiteral("EEC1"), QString()};
+                                   QStringLiteral("EEC1"),     QString()};
         for (int row = 0; row < expected.size(); ++row)
             QCOMPARE(table.item(row, 3)->text(), expected[row]);
 

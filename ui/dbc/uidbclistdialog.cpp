@@ -157,8 +157,7 @@ void UiDbcListDialog::updateButtons()
 
 void UiDbcListDialog::accept()
 {
-    if (files() != m_list->files())
-        m_list->setFiles(files());
+    if (files() != m_list->files()) m_list->setFiles(files());
     QDialog::accept();
 }
 
