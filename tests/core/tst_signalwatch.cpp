@@ -72,7 +72,7 @@ UlCanObj frame(uint32_t id, std::vector<uint8_t> data, uint32_t msecs = 0, uint3
     f.ID = id;
     f.ExternFlag = extended;
     f.DataLen = uint8_t(data.size());
-    std::memcpy(f.Data, data.data(), data.size());
+    if (!data.empty()) std::memcpy(f.Data, data.data(), data.size());
     f.TimeStamp = stamp;
     UlCanObj o{};
     o.set(f, false, msecs);
