@@ -1,5 +1,7 @@
 #include "signalvalues.h"
 
+#include "signals/signaltext.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 
@@ -81,8 +83,7 @@ QString rawText(const dbc::Decoded &decoded)
 {
     const dbc::Signal &signal = *decoded.signal;
     if (signal.isFloat()) return numberText(signal, decoded.rawValue);
-    if (signal.isSigned()) return QString::number(qint64(decoded.raw));
-    return QString::number(quint64(decoded.rawBits));
+    return signaltext::raw(signal, decoded.raw, decoded.rawBits, decoded.rawValue);
 }
 
 QString rangeText(const dbc::Signal &signal)
