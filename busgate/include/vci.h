@@ -40,31 +40,71 @@ enum {
     VCI_DEV_CANBUS = 22   /* any interface Qt SerialBus drives, 1 to 4 channels */
 };
 
-/* ErrCode bits. */
-enum {
-    VCI_ERR_DEVICE_TYPE = 0x1000, /* BusGate: type 0 or above COUNT */
-    VCI_ERR_NOT_LOADED = 0x2000,  /* BusGate: module of the type not loaded */
-    VCI_ERR_COMMAND = 0x4000,     /* hostlink: command not written or not answered */
-    VCI_ERR_DEVICE_GONE = 0x8000  /* the adapter went away (unplugged); close and open again */
-};
+/* ErrCode bits, one list for every module: no two causes share a bit. A module sets the bits
+   of the causes it can tell; VCI_ERROR_LIST gives each bit its texts in English and Chinese. */
+#define VCI_ERROR_LIST(X)                                                                                    \
+    X(VCI_ERR_RX_OVERFLOW, 0x0001, "frames were lost: the receive queue overflowed", "帧丢失：接收队列溢出") \
+    X(VCI_ERR_PASSIVE, 0x0002, "the controller is error passive", "控制器处于错误被动状态")                  \
+    X(VCI_ERR_WARNING, 0x0004, "the controller reached its error warning level", "控制器达到错误警告级别")   \
+    X(VCI_ERR_BUS_OFF, 0x0008, "the controller is bus off", "控制器总线关闭")                                \
+    X(VCI_ERR_BUS, 0x0010, "error frames on the bus", "总线上有错误帧")                                      \
+    X(VCI_ERR_WRITE, 0x0020, "the interface refused or failed a write", "接口拒绝或未能发送")                \
+    X(VCI_ERR_BITRATE_NOT_SET, 0x0040,                                                                       \
+      "the bit rate was not set: this interface keeps the rate the system gave it",                          \
+      "未设置波特率：此接口使用系统设定的波特率")                                                            \
+    X(VCI_ERR_BITRATE, 0x0080, "the interface refused the bit rate", "接口拒绝该波特率")                     \
+    X(VCI_ERR_ALREADY_OPEN, 0x0100, "the device is open already", "设备已经打开")                            \
+    X(VCI_ERR_CONFIG, 0x0200, "the module's configuration file is wrong", "模块的配置文件有误")              \
+    X(VCI_ERR_NOT_OPEN, 0x0400, "the device is not open or the channel not started",                         \
+      "设备未打开或通道未启动")                                                                              \
+    X(VCI_ERR_UNSUPPORTED, 0x0800, "the interface cannot do what was asked", "接口不支持该操作")             \
+    X(VCI_ERR_DEVICE_TYPE, 0x1000, "no such device type", "没有这种设备类型")                                \
+    X(VCI_ERR_NOT_LOADED, 0x2000, "the driver module of this device type is not loaded",                     \
+      "此设备类型的驱动模块未加载")                                                                          \
+    X(VCI_ERR_COMMAND, 0x4000, "the adapter did not take or answer a command", "适配器未接受或未应答命令")   \
+    X(VCI_ERR_DEVICE_GONE, 0x8000, "the device went away (unplugged?)", "设备已断开（被拔出？）")            \
+    X(VCI_ERR_NO_DEVICE, 0x10000, "no device at that index, or the interface was not found",                 \
+      "该索引处没有设备，或找不到接口")                                                                      \
+    X(VCI_ERR_PLUGIN, 0x20000, "the Qt SerialBus plugin is not installed", "未安装 Qt SerialBus 插件")       \
+    X(VCI_ERR_IN_USE, 0x40000, "the device is in use by another program", "设备正被其他程序使用")
+
+#define VCI_ERR_ENUM_ENTRY(name, bit, en, zh) name = bit,
+enum { VCI_ERROR_LIST(VCI_ERR_ENUM_ENTRY) };
+#undef VCI_ERR_ENUM_ENTRY
+
+/* With VCI_ERR_RX_OVERFLOW, ErrData[1..3] hold how many frames were lost since the last read
+   (least significant byte first, 0xFFFFFF when more). */
+#define VCI_LOST_FRAMES(info)                                                                                \
+    ((uint32_t)(info).ErrData[1] | ((uint32_t)(info).ErrData[2] << 8) | ((uint32_t)(info).ErrData[3] << 16))
+
+/* The text of one ErrCode bit (English when chinese is 0), or NULL for a bit not in the list. */
+static inline const char *VCI_ErrorText(uint32_t bit, int chinese)
+{
+#define VCI_ERR_TEXT_ENTRY(name, b, en, zh)                                                                  \
+    if (bit == (uint32_t)(b)) return chinese ? zh : en;
+    VCI_ERROR_LIST(VCI_ERR_TEXT_ENTRY)
+#undef VCI_ERR_TEXT_ENTRY
+    return 0;
+}
 
 /* Channel index that addresses the device itself in VCI_ReadErrInfo. */
 #define VCI_DEVICE_CHANNEL 0xFFFFFFFFu
 
 /* Reference types. */
 enum {
-    VCI_REF_REGISTER = 1,   /* hostlink get/set: controller register */
-    VCI_REF_STATUS = 11,    /* hostlink get: status answer byte and load */
-    VCI_REF_BLOCK = 20,     /* hostlink get/set: adapter memory block */
-    VCI_REF_MARKER = 30,    /* hostlink get: oldest marker record */
-    VCI_REF_NET_IP = 0,     /* network set: dotted address text */
+    VCI_REF_REGISTER = 1, /* hostlink get/set: controller register */
+    VCI_REF_STATUS = 11,  /* hostlink get: status answer byte and load */
+    VCI_REF_BLOCK = 20,   /* hostlink get/set: adapter memory block */
+    VCI_REF_MARKER = 30,  /* hostlink get: oldest marker record */
+    VCI_REF_NET_IP = 0,   /* network set: dotted address text */
     VCI_REF_NET_WORK_PORT = 1,
     VCI_REF_NET_LOCAL_PORT = 2,
     VCI_REF_NET_TCP_MODE = 4 /* 1 server, 0 client */
 };
 
 /* One CAN frame, 24 bytes. ID is right-aligned. */
-typedef struct _VCI_CAN_OBJ {
+typedef struct _VCI_CAN_OBJ
+{
     uint32_t ID;
     uint32_t TimeStamp; /* adapter units of 0.1 ms; 0 on frames the analyser sends */
     uint8_t TimeFlag;
@@ -77,7 +117,8 @@ typedef struct _VCI_CAN_OBJ {
 } VCI_CAN_OBJ, *PVCI_CAN_OBJ;
 
 /* Channel initialisation, 16 bytes. */
-typedef struct _INIT_CONFIG {
+typedef struct _INIT_CONFIG
+{
     uint32_t AccCode;
     uint32_t MaskCode; /* a 1 bit is not compared */
     uint32_t Reserved;
@@ -88,7 +129,8 @@ typedef struct _INIT_CONFIG {
 } VCI_INIT_CONFIG, *PVCI_INIT_CONFIG;
 
 /* Adapter information, 80 bytes. */
-typedef struct _VCI_BOARD_INFO {
+typedef struct _VCI_BOARD_INFO
+{
     uint16_t HardwareVersion;
     uint16_t FirmwareVersion;
     uint16_t DriverVersion;
@@ -101,13 +143,15 @@ typedef struct _VCI_BOARD_INFO {
 } VCI_BOARD_INFO, *PVCI_BOARD_INFO;
 
 /* Last error, 8 bytes. */
-typedef struct _ERR_INFO {
+typedef struct _ERR_INFO
+{
     uint32_t ErrCode;
     uint8_t ErrData[4];
 } VCI_ERR_INFO, *PVCI_ERR_INFO;
 
 /* Controller status, 12 bytes. */
-typedef struct _VCI_CAN_STATUS {
+typedef struct _VCI_CAN_STATUS
+{
     uint8_t RegInterrupt;
     uint8_t RegMode;
     uint8_t RegStatus;
@@ -159,20 +203,20 @@ typedef uint32_t(VCI_API *PFN_VCI_Transmit)(uint32_t, uint32_t, uint32_t, PVCI_C
 typedef uint32_t(VCI_API *PFN_VCI_Receive)(uint32_t, uint32_t, uint32_t, PVCI_CAN_OBJ, uint32_t, int32_t);
 
 /* X-macro over the fourteen names, in their fixed order. */
-#define VCI_FUNCTION_LIST(X)                                                                       \
-    X(OpenDevice)                                                                                  \
-    X(CloseDevice)                                                                                 \
-    X(InitCAN)                                                                                     \
-    X(ReadBoardInfo)                                                                               \
-    X(ReadErrInfo)                                                                                 \
-    X(ReadCANStatus)                                                                               \
-    X(GetReference)                                                                                \
-    X(SetReference)                                                                                \
-    X(GetReceiveNum)                                                                               \
-    X(ClearBuffer)                                                                                 \
-    X(StartCAN)                                                                                    \
-    X(ResetCAN)                                                                                    \
-    X(Transmit)                                                                                    \
+#define VCI_FUNCTION_LIST(X)                                                                                 \
+    X(OpenDevice)                                                                                            \
+    X(CloseDevice)                                                                                           \
+    X(InitCAN)                                                                                               \
+    X(ReadBoardInfo)                                                                                         \
+    X(ReadErrInfo)                                                                                           \
+    X(ReadCANStatus)                                                                                         \
+    X(GetReference)                                                                                          \
+    X(SetReference)                                                                                          \
+    X(GetReceiveNum)                                                                                         \
+    X(ClearBuffer)                                                                                           \
+    X(StartCAN)                                                                                              \
+    X(ResetCAN)                                                                                              \
+    X(Transmit)                                                                                              \
     X(Receive)
 
 #ifdef __cplusplus
