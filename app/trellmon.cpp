@@ -14,8 +14,8 @@
 #include "common/uifiledialog.h"
 #include "common/uimessagebox.h"
 #include "devcan.h"
-#include "logview/uimdichildlog.h"
 #include "framelist/uicanobjlistwidget.h"
+#include "logview/uimdichildlog.h"
 #include "opendevice/uiopendevice.h"
 #include "replay/uireplaydialog.h"
 #include "sendtab/uitabsend.h"
@@ -400,7 +400,10 @@ void Trellmon::openDevice()
         createChannelWindows();
         updateActions();
     } else if (dialog.result() == -1) {
-        UiMessageBox::critical(this, tr("Error"), tr("Open device failed."), tr("Ok"));
+        const QString why = dialog.failureText();
+        UiMessageBox::critical(
+            this, tr("Error"),
+            why.isEmpty() ? tr("Open device failed.") : tr("Open device failed: %1.").arg(why), tr("Ok"));
     }
 }
 

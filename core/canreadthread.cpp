@@ -2,6 +2,7 @@
 
 #include "devcan.h"
 #include "ulbuffer.h"
+#include "vcierrors.h"
 #include <cstring>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,7 +44,7 @@ void CanReadThread::run()
         }
         long n = static_cast<int32_t>(dev.getReceiveNum(m_channel));
         if (n <= 0) {
-            const bool gone = adapterGone(dev);
+            const bool gone = adapterGone(dev, buffer);
             dev.unlock();
             // Once the channel has gone quiet the counters become exact.
             if (++idleCycles >= kQuietAfterCycles || sinceReport.elapsed() >= kReportIntervalMs) report();
@@ -66,11 +67,16 @@ void CanReadThread::run()
         for (int batch = 0; n > 0 && m_bRunning && batch < kBatchesPerCycle; ++batch) {
             const long got = static_cast<int32_t>(dev.Receive(m_channel, frames, kBatch, 50));
             if (got <= 0) {
-                gone = adapterGone(dev);
+                gone = adapterGone(dev, buffer);
                 break;
             }
             unreported += static_cast<ulong>(buffer.addFrame(frames, static_cast<int>(got), false));
-            if (sinceReport.elapsed() >= kReportIntervalMs) report();
+            if (sinceReport.elapsed() >= kReportIntervalMs) {
+                // A channel that never runs dry must still hear of frames the device dropped.
+                gone = adapterGone(dev, buffer);
+                report();
+                if (gone) break;
+            }
             std::memset(frames, 0, sizeof(VCI_CAN_OBJ) * static_cast<size_t>(got));
             n -= got;
         }
@@ -90,10 +96,15 @@ void CanReadThread::run()
     if (adapterLost) emit deviceGoneSignal();
 }
 
-bool CanReadThread::adapterGone(DevCan &dev)
+bool CanReadThread::adapterGone(DevCan &dev, UlBuffer &buffer)
 {
-    // Reading also clears the device's pending error, which is all it is for otherwise.
+    // Reading clears the device's pending error, so what it says of lost frames is kept here.
     VCI_ERR_INFO err{};
     dev.readErrInfo(m_channel, &err);
-    return (err.ErrCode & VCI_ERR_DEVICE_GONE) != 0;
+    const vcierrors::Reading r = vcierrors::interpret(err);
+    if (r.lost > 0) {
+        buffer.addLost(r.lost);
+        emit lostSignal(buffer.lostFrames());
+    }
+    return r.gone;
 }

@@ -4,6 +4,7 @@
 #include "canthread.h"
 
 class DevCan;
+class UlBuffer;
 
 // The receive thread of one channel: reads frames from the device in batches of at most 100
 // and stores them in the channel's buffer.
@@ -32,6 +33,8 @@ public:
 
 signals:
     void recvSignal(ulong stored);
+    // The device dropped frames before they were read; total is the channel's count so far.
+    void lostSignal(quint64 total);
     // The adapter went away: the thread has ended its loop and polls no more.
     void deviceGoneSignal();
 
@@ -39,9 +42,10 @@ protected:
     void run() override;
 
 private:
-    // Reads the channel's pending error after a poll found nothing; true when it says the
+    // Reads the channel's pending error (after a poll found nothing, and a few times a second
+    // while frames flow), counts the frames it says were lost, and is true when it says the
     // adapter went away (the run then ends and sends the signal after its last count).
-    bool adapterGone(DevCan &dev);
+    bool adapterGone(DevCan &dev, UlBuffer &buffer);
 };
 
 #endif

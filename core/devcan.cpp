@@ -2,6 +2,7 @@
 
 #include "texthelpers.h"
 #include "ulbuffer.h"
+#include "vcierrors.h"
 #include <QMutexLocker>
 
 DevCan &DevCan::instance()
@@ -51,6 +52,7 @@ int DevCan::channelState(unsigned long channel) const
 unsigned long DevCan::openDevice(unsigned long devType, unsigned long devIndex, unsigned long reserved)
 {
     const uint32_t r = VCI_OpenDevice(devType, devIndex, reserved);
+    m_openError = r == 1 ? 0 : vcierrors::read(devType, devIndex, VCI_DEVICE_CHANNEL).code;
     if (r == 1) {
         m_devType = devType;
         m_devIndex = devIndex;
@@ -58,8 +60,10 @@ unsigned long DevCan::openDevice(unsigned long devType, unsigned long devIndex, 
         m_gone = false;
         // One clock for the adapter's channels, new with every adapter opened.
         const auto clock = std::make_shared<AdapterClock>();
-        for (int ch = 0; ch < 4; ++ch)
+        for (int ch = 0; ch < 4; ++ch) {
             UlBuffer::instance(ch).setClock(clock);
+            UlBuffer::instance(ch).resetLost();
+        }
     }
     const int n = channelsOfType(devType);
     if (n > 0) {
@@ -90,9 +94,16 @@ void DevCan::markGone()
         if (state.load() == Started) state = Reset;
 }
 
-bool DevCan::probeBoardInfo(unsigned long devType, unsigned long devIndex, PVCI_BOARD_INFO info)
+bool DevCan::probeBoardInfo(unsigned long devType, unsigned long devIndex, PVCI_BOARD_INFO info,
+                            quint32 *error)
 {
-    if (isOpen() || VCI_OpenDevice(devType, devIndex, 0) != 1) return false;
+    if (error) *error = 0;
+    if (isOpen()) return false;
+    if (VCI_OpenDevice(devType, devIndex, 0) != 1) {
+        const quint32 code = vcierrors::read(devType, devIndex, VCI_DEVICE_CHANNEL).code;
+        if (error) *error = code;
+        return false;
+    }
     const bool known = VCI_ReadBoardInfo(devType, devIndex, info) == 1;
     VCI_CloseDevice(devType, devIndex);
     return known;

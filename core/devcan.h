@@ -26,7 +26,11 @@ public:
     unsigned long readBoardInfo(PVCI_BOARD_INFO info);
     // Asks the module what adapter sits at a type and index, by opening it just for the
     // question; false while a device is open here, or when nothing answers there.
-    bool probeBoardInfo(unsigned long devType, unsigned long devIndex, PVCI_BOARD_INFO info);
+    // error, when given, receives the module's error code of a failed probe (0 when it opened).
+    bool probeBoardInfo(unsigned long devType, unsigned long devIndex, PVCI_BOARD_INFO info,
+                        quint32 *error = nullptr);
+    // The error code of the last openDevice that failed, read from the device's words at once.
+    quint32 openError() const { return m_openError.load(); }
 
     bool isOpen() const { return m_openState.load() == Opened; }
     // The adapter went away while open: its channels count as stopped from now on, until the
@@ -88,6 +92,7 @@ private:
     std::atomic<int> m_maxByteRate[4] = {{1}, {1}, {1}, {1}};
     std::atomic<uint32_t> m_channels{0};
     std::atomic<bool> m_gone{false};
+    std::atomic<quint32> m_openError{0};
 };
 
 #endif

@@ -140,6 +140,12 @@ public:
     // share one, so they give a bus frame the same time. A buffer has a clock of its own until
     // one is set.
     void setClock(std::shared_ptr<AdapterClock> clock);
+
+    // Frames the device dropped before this channel's receive thread read them (its queue or the
+    // adapter's overflowed); counted from the last openDevice.
+    void addLost(quint64 n) { m_lost.fetch_add(n); }
+    quint64 lostFrames() const { return m_lost.load(); }
+    void resetLost() { m_lost = 0; }
     // The DBC files whose message names the frame texts show where the user's name table has
     // none; null for none. The list must outlive the buffer or be unset first.
     void setDbcList(const DbcList *list) { m_dbc = list; }
@@ -269,6 +275,7 @@ private:
     };
 
     std::atomic<int> m_maxCount{kDefaultMaxCount};
+    std::atomic<quint64> m_lost{0};
     std::atomic<int> m_refreshCycle{500};
     std::atomic<int> m_channel{0};
     std::atomic<int> m_bytes{0};

@@ -247,6 +247,10 @@ Save them before closing?</source>
         <source>Send the frames of the active window on a started channel</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Open device failed: %1.</source>
+        <translation>Open device failed: %1.</translation>
+    </message>
 </context>
 <context>
     <name>TrellmonClass</name>
@@ -386,11 +390,11 @@ Save them before closing?</source>
     <name>UiDevPageCanbus</name>
     <message>
         <source>Not available: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Not available: %1</translation>
     </message>
     <message>
         <source>Plugin: %1    Interface: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Plugin: %1    Interface: %2</translation>
     </message>
 </context>
 <context>
@@ -546,6 +550,18 @@ Save them before closing?</source>
     <message>
         <source>Channel %1</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frames the device dropped before they could be read: its receive queue overflowed.</source>
+        <translation>Frames the device dropped before they could be read: its receive queue overflowed.</translation>
+    </message>
+    <message>
+        <source>1 frame lost</source>
+        <translation>1 frame lost</translation>
+    </message>
+    <message>
+        <source>%1 frames lost</source>
+        <translation>%1 frames lost</translation>
     </message>
 </context>
 <context>
@@ -703,6 +719,18 @@ The frames before the fault are shown.</source>
         <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The adapter at index %1 is in use by another program.</source>
+        <translation>The adapter at index %1 is in use by another program.</translation>
+    </message>
+    <message>
+        <source>Channel %1 could not be set up.</source>
+        <translation>Channel %1 could not be set up.</translation>
+    </message>
+    <message>
+        <source>Channel %1: %2</source>
+        <translation>Channel %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>UiRecordControl</name>
@@ -759,6 +787,10 @@ The %3 frames written before stay readable in the file.</source>
     <message>
         <source>Recorded %1: %2 frames, %3</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, %1 lost</source>
+        <translation>, %1 lost</translation>
     </message>
 </context>
 <context>

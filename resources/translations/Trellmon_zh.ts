@@ -248,6 +248,10 @@ Save them before closing?</source>
         <source>Send the frames of the active window on a started channel</source>
         <translation>将当前窗口的帧在已启动的通道上发送</translation>
     </message>
+    <message>
+        <source>Open device failed: %1.</source>
+        <translation>打开设备失败：%1。</translation>
+    </message>
 </context>
 <context>
     <name>TrellmonClass</name>
@@ -387,11 +391,11 @@ Save them before closing?</source>
     <name>UiDevPageCanbus</name>
     <message>
         <source>Not available: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>不可用：%1</translation>
     </message>
     <message>
         <source>Plugin: %1    Interface: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>插件：%1    接口：%2</translation>
     </message>
 </context>
 <context>
@@ -547,6 +551,18 @@ Save them before closing?</source>
     <message>
         <source>Channel %1</source>
         <translation>通道 %1</translation>
+    </message>
+    <message>
+        <source>Frames the device dropped before they could be read: its receive queue overflowed.</source>
+        <translation>设备在读取之前丢弃的帧：其接收队列溢出。</translation>
+    </message>
+    <message>
+        <source>1 frame lost</source>
+        <translation>1 帧丢失</translation>
+    </message>
+    <message>
+        <source>%1 frames lost</source>
+        <translation>%1 帧丢失</translation>
     </message>
 </context>
 <context>
@@ -707,6 +723,18 @@ The frames before the fault are shown.</source>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
+    <message>
+        <source>The adapter at index %1 is in use by another program.</source>
+        <translation>索引 %1 处的适配器正被其他程序使用。</translation>
+    </message>
+    <message>
+        <source>Channel %1 could not be set up.</source>
+        <translation>无法设置通道 %1。</translation>
+    </message>
+    <message>
+        <source>Channel %1: %2</source>
+        <translation>通道 %1：%2</translation>
+    </message>
 </context>
 <context>
     <name>UiRecordControl</name>
@@ -765,6 +793,10 @@ The %3 frames written before stay readable in the file.</source>
     <message>
         <source>Recorded %1: %2 frames, %3</source>
         <translation>已录制 %1：%2 帧，%3</translation>
+    </message>
+    <message>
+        <source>, %1 lost</source>
+        <translation>，丢失 %1 帧</translation>
     </message>
 </context>
 <context>

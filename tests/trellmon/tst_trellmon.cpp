@@ -362,20 +362,25 @@ private slots:
     void failedOpenIsReported_data()
     {
         QTest::addColumn<bool>("plugged");
-        QTest::newRow("no adapter") << false;
-        QTest::newRow("channel set-up not answered") << true;
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no adapter") << false
+                                    << QStringLiteral("打开设备失败：该索引处没有设备，或找不到接口。");
+        QTest::newRow("channel set-up not answered")
+            << true << QStringLiteral("打开设备失败：通道 0：适配器未接受或未应答命令。");
     }
 
+    // The message says why, not only that it failed.
     void failedOpenIsReported()
     {
         QFETCH(bool, plugged);
+        QFETCH(QString, text);
         if (plugged) plug("HOSTLINK-2I", 2).withholdAnswer(0x04, true);
         MessageLog log;
         QVERIFY(!open(QStringLiteral("HOSTLINK-2I")));
         QCOMPARE(log.entries.size(), 1);
         QCOMPARE(log.entries.first().icon, QMessageBox::Critical);
         QCOMPARE(log.entries.first().title, QStringLiteral("错误"));
-        QCOMPARE(log.entries.first().text, QStringLiteral("打开设备失败。"));
+        QCOMPARE(log.entries.first().text, text);
         QVERIFY(subs().isEmpty());
         QVERIFY(action("actOpen")->isEnabled());
         QVERIFY(!action("actClose")->isEnabled());
@@ -484,6 +489,44 @@ private slots:
         QVERIFY(child(0)->tools()->findChild<QAction *>(QStringLiteral("actStop"))->isEnabled());
         action("actClose")->trigger();
         QVERIFY(log.entries.isEmpty());
+    }
+
+    // One channel's thread finds the adapter gone; the window tells every channel at once,
+    // while the other's thread may still be counting. Its last count comes before the note.
+    void countsRestOnceToldThroughAnotherChannel()
+    {
+        Adapter &adapter = plug("HOSTLINK-2I", 2);
+        adapter.setProfile(hostlinksim::Profile::Flood);
+        QVERIFY(open(QStringLiteral("HOSTLINK-2I")));
+        QTRY_VERIFY(child(0)->recvFrames() > 1000 && child(1)->recvFrames() > 1000);
+        QVERIFY(QMetaObject::invokeMethod(window, "onDeviceGone"));
+        QVERIFY(child(0)->deviceGoneNote()->isVisibleTo(child(0)));
+        const ulong told0 = child(0)->recvFrames();
+        const ulong told1 = child(1)->recvFrames();
+        QTest::qWait(400);
+        QCOMPARE(child(0)->recvFrames(), told0);
+        QCOMPARE(child(1)->recvFrames(), told1);
+        action("actClose")->trigger();
+    }
+
+    // A receive thread held off the device for 3 s at full load: the adapter's queue overflows,
+    // and the window and the Record label say how many frames were lost.
+    void framesLostInTheAdapterAreShown()
+    {
+        Adapter &adapter = plug("HOSTLINK-2I", 2);
+        adapter.setProfile(hostlinksim::Profile::Paced, 100.0);
+        QVERIFY(open(QStringLiteral("HOSTLINK-2I")));
+        QTRY_VERIFY(child(0)->recvFrames() > 1000);
+        auto *lost = child(0)->findChild<QLabel *>(QStringLiteral("m_lblLost"));
+        QVERIFY(lost);
+        QVERIFY(!lost->isVisibleTo(child(0)));
+        DevCan::instance().lock(); // every channel's receive cycle waits
+        QTest::qWait(3000);
+        DevCan::instance().unlock();
+        QTRY_VERIFY_WITH_TIMEOUT(UlBuffer::instance(0).lostFrames() > 1000, 5000);
+        QTRY_VERIFY(lost->isVisibleTo(child(0)));
+        QTRY_COMPARE(lost->text(), QStringLiteral("%1 帧丢失").arg(UlBuffer::instance(0).lostFrames()));
+        action("actClose")->trigger();
     }
 
     void stopAndCloseArePromptUnderABacklog_data()

@@ -1,6 +1,7 @@
 // The open-device dialog: models, pages, settings bytes and their persistence, and the
 // open itself on the emulated adapter.
 #include <QClipboard>
+#include <QLabel>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -16,6 +17,10 @@
 #include "opendevice/uidevpagesja.h"
 #include "opendevice/uiopendevice.h"
 #include "testsupport.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using hostlinksim::AdapterConfig;
 using hostlinksim::Simulator;
@@ -268,6 +273,51 @@ private slots:
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
             DevCan::instance().closeDevice();
         }
+    }
+
+    // Another program holds the adapter: what it is cannot be asked, and the dialog says it is
+    // in use rather than quietly offering another model; the stored choice for it stands.
+    void adapterHeldElsewhereIsShownInUse_data()
+    {
+        QTest::addColumn<int>("storedSelect"); // 0: nothing stored
+        QTest::addColumn<QString>("model");
+        QTest::newRow("two-channel adapter stored") << 2 << "HOSTLINK-2I";
+        QTest::newRow("nothing stored") << 0 << "HOSTLINK-I";
+    }
+
+    void adapterHeldElsewhereIsShownInUse()
+    {
+        QFETCH(int, storedSelect);
+        QFETCH(QString, model);
+        Simulator sim;
+        AdapterConfig config;
+        config.hardwareType = "HOSTLINK-2I";
+        sim.plug(config);
+        if (storedSelect) {
+            settings("INIT").setValue("devSelect", storedSelect);
+            settings("INIT").setValue("devIndex", 0);
+        }
+        // The lock another process would hold on index 0.
+        const QByteArray lockPath = qgetenv("HOSTLINK_DEVICE_ROOT") + "/HUXHOSTLINK0.lock";
+        const int held = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(held >= 0);
+        auto release = qScopeGuard([&] { ::close(held); });
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+        UiOpenDevice dialog;
+        QCOMPARE(child<QComboBox>(&dialog, "m_ctrlDevSelect")->currentText(), model);
+        QCOMPARE(dialog.deviceIndex(), 0);
+        auto *note = child<QLabel>(&dialog, "m_lblInUse");
+        QVERIFY(note->isVisibleTo(&dialog));
+        QCOMPARE(note->text(), QStringLiteral("索引 0 处的适配器正被其他程序使用。"));
+        // Another index is not in use.
+        child<QComboBox>(&dialog, "m_ctrlDevIndex")->setCurrentIndex(1);
+        QVERIFY(!note->isVisibleTo(&dialog));
+        child<QComboBox>(&dialog, "m_ctrlDevIndex")->setCurrentIndex(0);
+        // Ok says why it cannot open.
+        dialog.accept();
+        QCOMPARE(dialog.result(), UiOpenDevice::kFailed);
+        QCOMPARE(dialog.failureText(), QStringLiteral("设备正被其他程序使用"));
     }
 
     void codeEditAndOpenOnTheAdapter()

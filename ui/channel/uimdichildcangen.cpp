@@ -1,6 +1,8 @@
 #include "uimdichildcangen.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -62,11 +64,20 @@ UiMdiChildCanGen::UiMdiChildCanGen(QWidget *parent, int channel) : UiMdiChild(pa
     m_inner->setLayout(m_layout);
     m_inner->setGeometry(0, 0, 100, 200);
 
+    // Frames the device dropped before they were read: shown beside the counters once any were.
+    m_lostLabel = new QLabel(m_tools);
+    m_lostLabel->setObjectName(QStringLiteral("m_lblLost"));
+    m_lostLabel->setStyleSheet(
+        QStringLiteral("QLabel { color: #a00000; font-weight: bold; padding: 0 4px; }"));
+    m_lostAction = m_tools->addWidget(m_lostLabel);
+    m_lostAction->setVisible(false);
+
     m_record = new UiRecordControl(this, channel, m_tools);
 
     m_readThread = new CanReadThread(channel);
     connect(m_readThread, &CanReadThread::recvSignal, this, &UiMdiChildCanGen::incRecvNum);
     connect(m_readThread, &CanReadThread::deviceGoneSignal, this, &UiMdiChildCanGen::onDeviceGone);
+    connect(m_readThread, &CanReadThread::lostSignal, this, &UiMdiChildCanGen::showLost);
 
     connect(m_tools, &UiMdiChildTools::channelStartSignal, this, &UiMdiChildCanGen::onStart);
     connect(m_tools, &UiMdiChildTools::channelStopSignal, this, &UiMdiChildCanGen::onStop);
@@ -197,6 +208,9 @@ void UiMdiChildCanGen::stopReceiving()
     // thread's own start-up, so ask again until it has ended.
     while (!m_readThread->stopAndWait(200)) {
     }
+    // The thread's last counts are queued to this window; take them now, so that a window told
+    // of an unplug through another channel does not count on once it has said so.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void UiMdiChildCanGen::onStop()
@@ -291,6 +305,20 @@ void UiMdiChildCanGen::incUsedTime(double t)
     emit usedTimeSignal(t);
 }
 
+void UiMdiChildCanGen::showLost(quint64 total)
+{
+    m_lost = total;
+    m_lostLabel->setText(lostText(total));
+    m_lostLabel->setToolTip(tr("Frames the device dropped before they could be read: its receive queue "
+                               "overflowed."));
+    m_lostAction->setVisible(total > 0);
+}
+
+QString UiMdiChildCanGen::lostText(quint64 n)
+{
+    return n == 1 ? tr("1 frame lost") : tr("%1 frames lost").arg(n);
+}
+
 void UiMdiChildCanGen::onSendError()
 {
     showError(tr("Send failed."));
@@ -352,6 +380,7 @@ void UiMdiChildCanGen::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange) {
         updateTitle();
         m_deviceGoneNote->setText(deviceGoneText());
+        if (m_lost > 0) showLost(m_lost);
     }
     UiMdiChild::changeEvent(event);
 }

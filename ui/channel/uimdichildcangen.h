@@ -7,6 +7,7 @@
 #include <QTimer>
 
 class CanReadThread;
+class QAction;
 class QLabel;
 class QSplitter;
 class QVBoxLayout;
@@ -46,6 +47,8 @@ public:
     UiSignalPanel *signalPanel() const { return m_signals; }
     UiRecordControl *recordControl() const { return m_record; }
     QLabel *deviceGoneNote() const { return m_deviceGoneNote; }
+    // "N frames lost", for n frames the device dropped before they were read.
+    static QString lostText(quint64 n);
     // Frames that waited in the device from before a Start and were cleared by it, since the
     // window opened or was last cleared; the line below the table says so.
     ulong clearedAtStart() const { return m_clearedAtStart; }
@@ -89,6 +92,7 @@ public slots:
     void onMaxIdErrorSignal();
     // The adapter went away: the channel is shown as stopped, with a note saying why.
     void onDeviceGone();
+    void showLost(quint64 total);
     void clsNum();
     void setRefreshCycle(int nRefreshCycle);
 
@@ -112,6 +116,9 @@ private:
     UiSignalPanel *m_signals = nullptr;
     UiRecordControl *m_record = nullptr;
     QLabel *m_deviceGoneNote = nullptr;
+    QLabel *m_lostLabel = nullptr;
+    QAction *m_lostAction = nullptr;
+    quint64 m_lost = 0;
     QLabel *m_busStateLine = nullptr;
     QLabel *m_startClearedLine = nullptr;
     ulong m_clearedAtStart = 0;

@@ -196,10 +196,8 @@ bool UiDevPageSja::apply()
     config.Mode = u8(12);
 
     DevCan &dev = DevCan::instance();
-    if (dev.initCAN(m_channel, &config) != 1) {
-        dev.closeDevice();
-        return false;
-    }
+    // The dialog closes the device after it has read why the channel failed.
+    if (dev.initCAN(m_channel, &config) != 1) return false;
     writeStored(m_application, m_channel, m_bytes);
     return true;
 }

@@ -17,6 +17,7 @@
 #include "uidevpagenet.h"
 #include "uidevpagepci.h"
 #include "uidevpageusb.h"
+#include "vcierrors.h"
 
 const UiOpenDevice::Model UiOpenDevice::kModels[9] = {
     {1, "HOSTLINK-I", VCI_DEV_USB1, UsbPage, 1},
@@ -88,6 +89,12 @@ UiOpenDevice::UiOpenDevice(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addWidget(m_tabWidget, 1);
+    m_lblInUse = new QLabel(this);
+    m_lblInUse->setObjectName(QStringLiteral("m_lblInUse"));
+    m_lblInUse->setWordWrap(true);
+    m_lblInUse->setStyleSheet(QStringLiteral("QLabel { color: #a00000; }"));
+    m_lblInUse->hide();
+    layout->addWidget(m_lblInUse);
     layout->addWidget(m_buttonBox);
 
     for (const Model &m : kModels)
@@ -102,13 +109,20 @@ UiOpenDevice::UiOpenDevice(QWidget *parent) : QDialog(parent)
     int index = storedInt(settings, "devIndex", 0);
     // A newcomer should not have to know which model is attached: the last choice stands
     // while it names an attached adapter, else the first adapter found is offered.
-    const QList<Attached> attached = attachedAdapters();
+    // An adapter another program holds cannot say what it is: the last choice for its index
+    // stands, and the dialog says it is in use rather than offering another model.
+    QList<Attached> attached = attachedAdapters();
+    for (const Attached &a : std::as_const(attached))
+        if (a.inUse) m_inUse.append(a.index);
     const bool storedAttached = std::any_of(attached.begin(), attached.end(), [&](const Attached &a) {
-        return a.select == select && a.index == index;
+        return a.index == index && (a.inUse || a.select == select);
     });
     if (!attached.isEmpty() && !storedAttached) {
-        select = attached.first().select;
-        index = attached.first().index;
+        const auto known =
+            std::find_if(attached.begin(), attached.end(), [](const Attached &a) { return !a.inUse; });
+        const Attached &first = known != attached.end() ? *known : attached.first();
+        if (!first.inUse) select = first.select;
+        index = first.index;
     }
     m_ctrlDevSelect->setCurrentIndex(qMax(0, m_ctrlDevSelect->findData(select)));
     m_ctrlDevIndex->setCurrentIndex(qMax(0, m_ctrlDevIndex->findData(index)));
@@ -129,7 +143,11 @@ QList<UiOpenDevice::Attached> UiOpenDevice::attachedAdapters()
     DevCan &dev = DevCan::instance();
     for (int i = 0; i <= kLastIndex; ++i) {
         VCI_BOARD_INFO info{};
-        if (dev.probeBoardInfo(VCI_DEV_USB1, ulong(i), &info)) found.append({modelOfBoard(info), i});
+        quint32 error = 0;
+        if (dev.probeBoardInfo(VCI_DEV_USB1, ulong(i), &info, &error))
+            found.append({modelOfBoard(info), i, false});
+        else if (error & VCI_ERR_IN_USE)
+            found.append({0, i, true});
     }
     return found;
 }
@@ -210,6 +228,7 @@ void UiOpenDevice::ChangedCanDevSelect()
 void UiOpenDevice::ChangedCanDevIndex()
 {
     m_devIndex = m_ctrlDevIndex->currentData().toInt();
+    showInUse();
     // Which interfaces a canbus device has depends on its index.
     for (const Model &m : kModels) {
         if (m.select == m_devSelect && m.kind == CanbusPage) buildPages(m_devSelect);
@@ -221,17 +240,47 @@ void UiOpenDevice::ChangedCanDevType(int nType)
     m_devType = nType;
 }
 
+void UiOpenDevice::showInUse()
+{
+    const bool inUse = m_inUse.contains(m_devIndex);
+    if (inUse)
+        m_lblInUse->setText(tr("The adapter at index %1 is in use by another program.").arg(m_devIndex));
+    m_lblInUse->setVisible(inUse);
+}
+
+QString UiOpenDevice::describeFailure(quint32 code) const
+{
+    QString why = vcierrors::text(code);
+    // The canbus module's configuration is read here as the module reads it, so the dialog can
+    // name the file and line, the plugin or the interface.
+    if (m_devType == VCI_DEV_CANBUS && (code & (VCI_ERR_CONFIG | VCI_ERR_PLUGIN | VCI_ERR_NO_DEVICE))) {
+        const QString kernelModules =
+            canbus::libraryFolderOf(reinterpret_cast<const void *>(&VCI_OpenDevice)) +
+            QStringLiteral("/kerneldlls");
+        const canbus::DeviceConfig config = canbus::resolveDevice(unsigned(m_devIndex), kernelModules);
+        if (!config.errorText.isEmpty()) why = config.errorText;
+    }
+    return why;
+}
+
 void UiOpenDevice::accept()
 {
     const int reserved = m_pages.isEmpty() ? 0 : m_pages.first()->openReserved();
     DevCan &dev = DevCan::instance();
+    m_failure.clear();
     if (dev.openDevice(ulong(m_devType), ulong(m_devIndex), ulong(reserved)) != 1) {
+        m_failure = describeFailure(dev.openError());
         done(kFailed);
         return;
     }
     // A channel that cannot be initialised has closed the device: the open failed.
-    for (UiDevPage *page : std::as_const(m_pages)) {
-        if (!page->apply()) {
+    for (int ch = 0; ch < m_pages.size(); ++ch) {
+        if (!m_pages.at(ch)->apply()) {
+            VCI_ERR_INFO info{};
+            dev.readErrInfo(ulong(ch), &info);
+            const QString why = describeFailure(info.ErrCode);
+            m_failure = why.isEmpty() ? tr("Channel %1 could not be set up.").arg(ch)
+                                      : tr("Channel %1: %2").arg(ch).arg(why);
             if (dev.isOpen()) dev.closeDevice();
             done(kFailed);
             return;
@@ -252,6 +301,7 @@ void UiOpenDevice::retranslate()
     m_lblIndex->setText(tr("    Index:"));
     m_buttonBox->button(QDialogButtonBox::Ok)->setText(tr("Ok"));
     m_buttonBox->button(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
+    showInUse();
 }
 
 void UiOpenDevice::changeEvent(QEvent *event)

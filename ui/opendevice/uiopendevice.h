@@ -36,6 +36,8 @@ public:
     int deviceType() const { return m_devType; }
     int deviceIndex() const { return m_devIndex; }
     QList<UiDevPage *> pages() const { return m_pages; }
+    // Why the last Ok did not open the device, for people; empty when it did.
+    QString failureText() const { return m_failure; }
 
 public slots:
     void ChangedCanDevSelect();
@@ -52,12 +54,15 @@ private:
     {
         int select;
         int index;
+        bool inUse; // another program holds it: what it is cannot be asked
     };
     static QList<Attached> attachedAdapters();
     void buildPages(int select);
     void buildCanbusPages();
     void deletePages();
     void retranslate();
+    void showInUse();
+    QString describeFailure(quint32 code) const;
 
     QLabel *m_lblDevice;
     QComboBox *m_ctrlDevSelect;
@@ -66,6 +71,9 @@ private:
     QTabWidget *m_tabWidget;
     QDialogButtonBox *m_buttonBox;
     QList<UiDevPage *> m_pages;
+    QLabel *m_lblInUse;
+    QList<int> m_inUse; // indexes of adapters another program holds
+    QString m_failure;
     int m_devSelect = 0;
     int m_devType = 4;
     int m_devIndex = 0;

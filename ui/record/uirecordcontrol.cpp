@@ -4,6 +4,7 @@
 #include "common/uifiledialog.h"
 #include "common/uimessagebox.h"
 #include "savecsv/logfileformats.h"
+#include "ulbuffer.h"
 
 #include <QAction>
 #include <QEvent>
@@ -16,6 +17,7 @@ UiRecordControl::UiRecordControl(QWidget *window, int channel, QToolBar *tools)
     : QObject(window), m_window(window), m_recorder(new ChannelRecorder(channel, this))
 {
     setObjectName(QStringLiteral("UiRecordControl"));
+    m_channel = channel;
     tools->addSeparator();
     m_action = tools->addAction(QIcon(QStringLiteral(":/Resources/save.png")), QString());
     m_action->setObjectName(QStringLiteral("actRecord"));
@@ -58,6 +60,7 @@ void UiRecordControl::onRecord(bool checked)
         m_action->setChecked(false);
         return;
     }
+    m_lostAtStart = UlBuffer::instance(m_channel).lostFrames();
     m_timer.start(kStatusMs);
     updateStatus();
 }
@@ -96,8 +99,13 @@ void UiRecordControl::updateStatus()
     const QString name = QFileInfo(m_recorder->fileName()).fileName();
     const QString text =
         m_recorder->isRecording() ? tr("Recording %1: %2 frames, %3") : tr("Recorded %1: %2 frames, %3");
-    m_label->setText(
-        text.arg(name).arg(m_recorder->framesWritten()).arg(sizeText(m_recorder->bytesWritten())));
+    QString shown = text.arg(name).arg(m_recorder->framesWritten()).arg(sizeText(m_recorder->bytesWritten()));
+    // A file that misses frames says so: those the device dropped before they were read, and
+    // those the writer could not keep up with.
+    const quint64 lost =
+        UlBuffer::instance(m_channel).lostFrames() - m_lostAtStart + quint64(m_recorder->dropped());
+    if (lost > 0) shown += tr(", %1 lost").arg(lost);
+    m_label->setText(shown);
     m_label->setToolTip(m_recorder->fileName());
 }
 

@@ -50,6 +50,8 @@ private:
     QAction *m_action;
     QLabel *m_label;
     QTimer m_timer;
+    int m_channel = 0;
+    quint64 m_lostAtStart = 0; // the channel's lost-frame count when recording began
 };
 
 #endif
