@@ -1,5 +1,7 @@
 #include "dumpoptions.h"
 
+#include "devcan.h"
+
 #include <sja1000/sja1000.h>
 
 #include <QCommandLineParser>
@@ -17,22 +19,13 @@ const char *const kExamples =
     "  trellmon-dump -b 00:1C -n 100000 --format asc run1.txt\n"
     "      BTR0 0x00, BTR1 0x1C; stop after 100,000 frames; ASC whatever the name\n"
     "  trellmon-dump -t 3 -i 1 --listen-only trace.pcapng\n"
-    "      second one-channel adapter, listen-only, for Wireshark\n";
+    "      second one-channel adapter, listen-only, for Wireshark\n"
+    "  trellmon-dump -t 22 -f candump - | grep ' 18FEF1'\n"
+    "      every interface of the first Qt SerialBus device, as text to a pipe\n";
 
-// Channel counts of the device types.
-int channelsOf(quint32 type)
-{
-    switch (type) {
-    case 3:
-    case 12:
-    case 17:
-        return 1;
-    case 14:
-        return 4;
-    default:
-        return 2;
-    }
-}
+// The most channels a device of any type has; a type whose count only the device knows is
+// checked against it once open.
+constexpr int kMostChannels = 4;
 
 bool parseUInt(const QString &text, quint32 max, quint32 *out)
 {
@@ -86,13 +79,15 @@ DumpOptions::Result DumpOptions::parse(const QStringList &arguments)
         "Records the frames of CAN channels to a log file, through BusGate, until interrupted\n"
         "(Ctrl+C, SIGTERM) or a limit is reached; then prints the frames written, in all and per\n"
         "channel, and the frames dropped."));
-    p.addPositionalArgument(QStringLiteral("FILE"),
-                            QStringLiteral("The log file to write (created or replaced)."));
+    p.addPositionalArgument(
+        QStringLiteral("FILE"),
+        QStringLiteral("The log file to write (created or replaced); - for standard output "
+                       "(candump unless --format names asc or csv)."));
     const QCommandLineOption typeOpt({"t", "type"},
                                      "Device type (default 4: USB adapter, two channels; 3: one).", "n", "4");
     const QCommandLineOption indexOpt({"i", "index"}, "Device index (default 0).", "n", "0");
     const QCommandLineOption channelsOpt(
-        {"c", "channels"}, "Channels to record, comma-separated from 0 (default: all of the device type).",
+        {"c", "channels"}, "Channels to record, comma-separated from 0 (default: all the device has).",
         "list");
     QStringList names;
     for (const sja1000::NamedBitRate &r : sja1000::kNamedBitRates)
@@ -132,7 +127,8 @@ DumpOptions::Result DumpOptions::parse(const QStringList &arguments)
         error = QStringLiteral("invalid device index '%1'").arg(p.value(indexOpt));
         return Error;
     }
-    const int available = channelsOf(deviceType);
+    const int known = DevCan::channelsOfType(deviceType);
+    const int available = known > 0 ? known : kMostChannels;
     channels.clear();
     if (p.isSet(channelsOpt)) {
         for (const QString &c : p.value(channelsOpt).split(QLatin1Char(','))) {
@@ -147,10 +143,11 @@ DumpOptions::Result DumpOptions::parse(const QStringList &arguments)
             if (!channels.contains(int(ch))) channels.append(int(ch));
         }
         std::sort(channels.begin(), channels.end());
-    } else {
-        for (int ch = 0; ch < available; ++ch)
+    } else if (known > 0) {
+        for (int ch = 0; ch < known; ++ch)
             channels.append(ch);
     }
+    rateGiven = p.isSet(rateOpt);
     if (!parseBitRate(p.value(rateOpt), &btr0, &btr1)) {
         error = QStringLiteral("invalid bit rate '%1'").arg(p.value(rateOpt));
         return Error;
@@ -181,6 +178,20 @@ DumpOptions::Result DumpOptions::parse(const QStringList &arguments)
         return Error;
     }
     file = positional.first();
+    if (file == QLatin1String("-")) {
+        // Standard output is for pipes: a text format, candump unless told.
+        if (p.isSet(formatOpt) && !LogWriter::formatFromName(p.value(formatOpt), &format)) {
+            error = QStringLiteral("unknown format '%1' (candump, asc, blf, pcapng or csv)")
+                        .arg(p.value(formatOpt));
+            return Error;
+        }
+        if (!p.isSet(formatOpt)) format = LogWriter::Candump;
+        if (format != LogWriter::Candump && format != LogWriter::Asc && format != LogWriter::Csv) {
+            error = QStringLiteral("standard output takes a text format: candump, asc or csv");
+            return Error;
+        }
+        return Run;
+    }
     if (p.isSet(formatOpt)) {
         if (!LogWriter::formatFromName(p.value(formatOpt), &format)) {
             error = QStringLiteral("unknown format '%1' (candump, asc, blf, pcapng or csv)")

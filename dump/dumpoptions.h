@@ -12,11 +12,12 @@ struct DumpOptions
 {
     quint32 deviceType = 4;
     quint32 deviceIndex = 0;
-    QList<int> channels; // to record, ascending
+    QList<int> channels; // to record, ascending; empty: all the device has (known once it is open)
     quint8 btr0 = 0x00;  // 500 kbit/s unless told
     quint8 btr1 = 0x1C;
+    bool rateGiven = false; // -b was given: an interface that keeps its own rate is worth a warning
     bool listenOnly = false;
-    QString file;
+    QString file; // "-": standard output
     LogWriter::Format format = LogWriter::Candump;
     double seconds = 0; // 0: no time limit
     qint64 count = 0;   // 0: no frame limit

@@ -15,12 +15,13 @@ LogRecorder::~LogRecorder()
 }
 
 bool LogRecorder::startRecording(const QString &path, LogWriter::Format format, qint64 startUs,
-                                 int channelCount)
+                                 int channelCount, const QStringList &channelNames)
 {
     if (isRunning()) stopRecording();
     m_path = path;
     m_format = format;
     m_writer = LogWriter::create(format);
+    m_writer->setChannelNames(channelNames);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.clear();

@@ -31,7 +31,9 @@ public:
 
     // Opens the file (in the caller's thread, so that a file that cannot be made is known at
     // once) and starts the writing thread. False with errorString() when the file cannot be made.
-    bool startRecording(const QString &path, LogWriter::Format format, qint64 startUs, int channelCount);
+    // channelNames name the channels' interfaces in formats that carry them.
+    bool startRecording(const QString &path, LogWriter::Format format, qint64 startUs, int channelCount,
+                        const QStringList &channelNames = {});
     // Writes what is queued, ends the file and waits for the thread. False if the file is not
     // complete (errorString() says why).
     bool stopRecording();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <iterator>
 #include <QFileInfo>
+#include <unistd.h>
 
 namespace {
 struct FormatInfo
@@ -90,9 +91,15 @@ bool LogWriter::open(const QString &path, qint64 startUs, int channelCount)
     m_started = false;
     m_startUs = startUs;
     m_channels = channelCount;
-    m_file.setFileName(path);
     // Unbuffered: a failing write is seen at once, and never half-sits in a hidden buffer.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    // "-" is standard output, for pipes.
+    const bool opened =
+        path == QLatin1String("-")
+            ? m_file.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                          QFileDevice::DontCloseHandle)
+            : (m_file.setFileName(path),
+               m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered));
+    if (!opened) {
         m_error = m_file.errorString();
         return false;
     }
@@ -158,7 +165,17 @@ bool LogWriter::commit()
 bool LogWriter::writeRaw(const QByteArray &bytes)
 {
     if (bytes.isEmpty()) return true;
-    if (m_file.write(bytes) == bytes.size()) {
+    // A short write (a disk that just filled, a size limit reached) is followed by one for the
+    // rest, whose failure carries the cause ("No space left on device", "File too large").
+    const char *p = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const qint64 n = m_file.write(p, left);
+        if (n <= 0) break;
+        p += n;
+        left -= n;
+    }
+    if (left == 0) {
         m_bytes += bytes.size();
         return true;
     }
@@ -166,6 +183,18 @@ bool LogWriter::writeRaw(const QByteArray &bytes)
     // Cut off the part of the block that made it, so the file ends on a whole block.
     m_file.resize(m_bytes);
     return false;
+}
+
+void LogWriter::setChannelNames(const QStringList &names)
+{
+    m_channelNames = names;
+}
+
+QByteArray LogWriter::channelName(int channel) const
+{
+    if (channel >= 0 && channel < m_channelNames.size() && !m_channelNames.at(channel).isEmpty())
+        return m_channelNames.at(channel).toUtf8();
+    return "can" + QByteArray::number(channel);
 }
 
 void LogWriter::setError(const QString &error)

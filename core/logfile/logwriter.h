@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 // Writes frames to a log file in one of the formats other tools read. Frames are collected in
 // blocks and each block goes to the file whole (one container in BLF), so that a file whose
@@ -30,7 +31,11 @@ public:
 
     // Creates or truncates the file. startUs is the wall-clock time at which the capture
     // started (microseconds since 1970 UTC); channelCount the channels expected (0..n-1).
+    // A path of "-" is standard output.
     bool open(const QString &path, qint64 startUs, int channelCount);
+    // The interface name of each channel, for formats that name them ("can0" where none is given).
+    void setChannelNames(const QStringList &names);
+    QByteArray channelName(int channel) const;
     bool write(const LogFrame *frames, int count);
     // Puts every frame written so far into the file.
     bool flush();
@@ -77,6 +82,7 @@ protected:
     void setError(const QString &error);
 
 private:
+    QStringList m_channelNames;
     bool commit();
     bool startFile(qint64 firstFrameUs);
 

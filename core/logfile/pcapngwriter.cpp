@@ -42,13 +42,13 @@ void appendBlock(QByteArray &out, quint32 type, const QByteArray &body)
 }
 } // namespace
 
-void PcapngWriter::appendInterface(QByteArray &out, int channel)
+void PcapngWriter::appendInterface(QByteArray &out, int channel) const
 {
     QByteArray body;
     char h[8];
     put32(put16(put16(h, kLinkTypeSocketCan), 0), 0); // link type, reserved, no snap limit
     body.append(h, 8);
-    appendOption(body, kIfName, "can" + QByteArray::number(channel));
+    appendOption(body, kIfName, channelName(channel));
     appendOption(body, kIfTsResol, QByteArray(1, char(6))); // microseconds
     appendOption(body, kOptEnd, QByteArray());
     appendBlock(out, kInterfaceDescription, body);

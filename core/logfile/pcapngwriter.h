@@ -20,7 +20,7 @@ protected:
     void appendFrame(QByteArray &block, const LogFrame &frame) override;
 
 private:
-    static void appendInterface(QByteArray &out, int channel);
+    void appendInterface(QByteArray &out, int channel) const;
     // Interface number of a channel; a channel not described yet gets its description now.
     quint32 interfaceOf(QByteArray &block, int channel);
 

@@ -1,9 +1,13 @@
 #include "outsidereaders.h"
 
+#include <csignal>
+#include <fcntl.h>
 #include <hostlinksim/simulator.h>
 #include <memory>
 #include <QtTest>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // trellmon-dump as a user runs it: options, errors and exit status, recording the emulator
 // through BusGate and hostlink, files read back by python-can, log2asc and tshark.
@@ -24,6 +28,11 @@ private slots:
     void terminateStopsAndSummarises();
     void failingWriteStopsWithAReadableFile();
     void unpluggedAdapterEndsTheRun();
+    void adapterInUseSaysSo();
+    void standardOutputCarriesTheLog();
+    void stopWhileWaitingForAFifoReader();
+    void stopWhileTheReaderStopsReading();
+    void pausedReaderCountsWhatTheAdapterLost();
 
 private:
     struct Run
@@ -128,7 +137,7 @@ void TstTrellmonDump::missingDeviceFails()
     const QString path = m_files.filePath("none.log");
     const Run r = dump({"-n", "10", path});
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains("cannot open device type 4 index 0"), qPrintable(r.err));
+    QVERIFY2(r.err.contains("cannot open device type 4 index 0: no device at that index"), qPrintable(r.err));
 }
 
 void TstTrellmonDump::checkSequences(const QList<outside::Frame> &frames, int channels)
@@ -295,17 +304,141 @@ void TstTrellmonDump::unpluggedAdapterEndsTheRun()
     p.start(QStringLiteral(TRELLMON_DUMP), {"-b", "1M", "-q", path});
     QVERIFY(p.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 4096, 20000);
+    QElapsedTimer sinceUnplug;
+    sinceUnplug.start();
     m_sim->unplug("adapter0");
     QVERIFY(p.waitForFinished(20000));
+    // Noticed and ended within 3 s, by the one rule every program of ours uses.
+    QVERIFY2(sinceUnplug.elapsed() < 3000, qPrintable(QString::number(sinceUnplug.elapsed())));
     QCOMPARE(p.exitCode(), 1);
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
-    QVERIFY2(err.contains("the device stopped answering"), qPrintable(err));
+    QVERIFY2(err.contains("the device went away"), qPrintable(err));
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Frames written: (\\d+)"))
                                           .match(QString::fromLocal8Bit(p.readAllStandardOutput()));
     QVERIFY(m.hasMatch());
     const outside::Result read = outside::pythonCan(path);
     QVERIFY2(read.ok, qPrintable(read.error));
     QCOMPARE(read.frames.size(), m.captured(1).toInt());
+}
+
+// A second logger on an adapter the first one holds is told so, not "is it attached?".
+void TstTrellmonDump::adapterInUseSaysSo()
+{
+    plugPaced();
+    const QString first = m_files.filePath("first.log");
+    QProcess holder;
+    holder.start(QStringLiteral(TRELLMON_DUMP), {"-q", first});
+    QVERIFY(holder.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(first).size() > 0 || holder.state() != QProcess::Running, 20000);
+    QCOMPARE(holder.state(), QProcess::Running);
+    const Run r = dump({"-n", "10", m_files.filePath("second.log")});
+    holder.terminate();
+    QVERIFY(holder.waitForFinished(20000));
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("in use by another program"), qPrintable(r.err));
+}
+
+// "-" puts the log on standard output for a pipe, and everything people read on standard error.
+void TstTrellmonDump::standardOutputCarriesTheLog()
+{
+    plugPaced();
+    const Run r = dump({"-b", "1M", "-n", "500", "-c", "1", "-"});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 500);
+    const QRegularExpression candump(QStringLiteral("^\\(\\d+\\.\\d{6}\\) can1 [0-9A-F]{3}#[0-9A-F]{16}$"));
+    for (const QString &line : lines)
+        QVERIFY2(candump.match(line).hasMatch(), qPrintable(line));
+    QVERIFY2(r.err.contains("Frames written: 500"), qPrintable(r.err));
+    // Binary formats do not go to a terminal or pipe.
+    const Run blf = dump({"-f", "blf", "-"});
+    QCOMPARE(blf.exitCode, 2);
+    QVERIFY2(blf.err.contains("standard output takes a text format"), qPrintable(blf.err));
+}
+
+// Writing to a FIFO nobody reads: Ctrl+C still ends the run at once, and lets the adapter go.
+void TstTrellmonDump::stopWhileWaitingForAFifoReader()
+{
+    plugPaced();
+    const QString fifo = m_files.filePath("nobody.log");
+    QVERIFY(::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
+    QProcess p;
+    p.start(QStringLiteral(TRELLMON_DUMP), {"-b", "1M", fifo});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(p.readAllStandardError().contains("waiting for a reader"), 20000);
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    ::kill(pid_t(p.processId()), SIGINT);
+    QVERIFY(p.waitForFinished(10000));
+    QVERIFY2(sinceStop.elapsed() < 1000, qPrintable(QString::number(sinceStop.elapsed())));
+    QCOMPARE(p.exitCode(), 1);
+    const Run again = dump({"-b", "1M", "-n", "100", m_files.filePath("after.log")});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+}
+
+// A reader that stops reading fills the pipe and blocks the writer: a stop still ends the run
+// within its bound, says the file is not complete, and lets the adapter go.
+void TstTrellmonDump::stopWhileTheReaderStopsReading()
+{
+    plugPaced();
+    const QString fifo = m_files.filePath("stuck.log");
+    QVERIFY(::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
+    QProcess p;
+    p.start(QStringLiteral(TRELLMON_DUMP), {"-b", "1M", fifo});
+    QVERIFY(p.waitForStarted());
+    // The reader opens the FIFO and never reads.
+    const int reader = ::open(fifo.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    QTest::qWait(3000); // the pipe fills within milliseconds at full load
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    ::kill(pid_t(p.processId()), SIGINT);
+    const bool ended = p.waitForFinished(15000);
+    ::close(reader);
+    QVERIFY(ended);
+    QVERIFY2(sinceStop.elapsed() < 5000, qPrintable(QString::number(sinceStop.elapsed())));
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(p.readAllStandardError().contains("is not complete"), "no word of the unfinished file");
+    const Run again = dump({"-b", "1M", "-n", "100", m_files.filePath("after.log")});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+}
+
+// A logger stopped for 2 s at full load: the adapter's queue overflows. What the summary counts
+// as lost is exactly the gap in each channel's sequence numbers in the file.
+void TstTrellmonDump::pausedReaderCountsWhatTheAdapterLost()
+{
+    plugPaced();
+    const QString path = m_files.filePath("paused.log");
+    QProcess p;
+    p.start(QStringLiteral(TRELLMON_DUMP), {"-b", "1M", path});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 4096, 20000);
+    ::kill(pid_t(p.processId()), SIGSTOP);
+    QTest::qWait(2000);
+    ::kill(pid_t(p.processId()), SIGCONT);
+    QTest::qWait(1500);
+    p.terminate();
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const outside::Result read = outside::pythonCan(path);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QVector<qint64> next(2, -1), gaps(2, 0);
+    for (const outside::Frame &f : read.frames) {
+        const qint64 seq = sequenceOf(f);
+        if (next[f.channel] >= 0) gaps[f.channel] += seq - next[f.channel];
+        next[f.channel] = seq + 1;
+    }
+    for (int ch = 0; ch < 2; ++ch) {
+        QVERIFY2(gaps[ch] > 1000,
+                 qPrintable(QStringLiteral("channel %1 lost only %2").arg(ch).arg(gaps[ch])));
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("channel %1: \\d+ written of \\d+ read, (\\d+) lost").arg(ch))
+                .match(out);
+        QVERIFY2(m.hasMatch(), qPrintable(out));
+        QCOMPARE(m.captured(1).toLongLong(), gaps[ch]);
+    }
+    QVERIFY2(out.contains(QStringLiteral("Frames lost: %1").arg(gaps[0] + gaps[1])), qPrintable(out));
 }
 
 QTEST_GUILESS_MAIN(TstTrellmonDump)
