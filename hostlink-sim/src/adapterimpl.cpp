@@ -238,6 +238,18 @@ uint64_t AdapterImpl::droppedRecords() const
     return server_.lostRecords();
 }
 
+uint64_t AdapterImpl::droppedRecords(int channel) const
+{
+    std::lock_guard<std::mutex> lk(m_);
+    return validChannel(channel) ? server_.lostRecords(channel) : 0;
+}
+
+uint64_t AdapterImpl::framesReceived(int channel) const
+{
+    std::lock_guard<std::mutex> lk(m_);
+    return validChannel(channel) ? framesReceived_[size_t(channel)] : 0;
+}
+
 int AdapterImpl::connections() const
 {
     std::lock_guard<std::mutex> lk(m_);
@@ -267,6 +279,7 @@ void AdapterImpl::receiveLocked(int channel, const BusFrame &frame, uint32_t sta
     if (!st.started || !acceptanceFilterPasses(st, frame)) return;
     BusFrame received = frame;
     received.sendType = 0;
+    ++framesReceived_[size_t(channel)];
     server_.push(encodeRecord(received, channel, stamp));
 }
 
