@@ -402,10 +402,11 @@ bool AdapterImpl::runBusesLocked(double now)
         size_t maxFrames = SIZE_MAX;
         if (auto *flood = dynamic_cast<FloodTraffic *>(source)) {
             flood->setTargets(started);
-            // As fast as the FIFO empties, shared fairly between the buses.
+            // As fast as the FIFO empties, shared fairly between the buses; every started channel
+            // on the bus takes a record of each frame.
             if (config_.unlimited)
-                maxFrames =
-                    (config_.receiveFifo - std::min(config_.receiveFifo, server_.pending())) / size_t(buses);
+                maxFrames = (config_.receiveFifo - std::min(config_.receiveFifo, server_.pending())) /
+                            (size_t(buses) * started.size());
         }
         if (auto *paced = dynamic_cast<PacedTraffic *>(source)) paced->setBitRate(rate);
         model.advance(
