@@ -34,11 +34,18 @@ inline constexpr std::chrono::microseconds kGatherMin{1000};
 inline constexpr std::chrono::microseconds kGatherMax{32000};
 inline constexpr long kGatherBytes = 16 * 1024;
 
+// Frames a channel's receive queue holds for a caller that does not read; what comes in beyond
+// is dropped and counted as lost, so memory stays bounded (24 MiB a channel).
+inline constexpr std::size_t kReceiveLimit = std::size_t(1) << 20;
+
 struct ChannelState
 {
-    FrameQueue receive;               // unbounded
+    FrameQueue receive{kReceiveLimit, FrameQueue::Overflow::DropNewest};
     FrameQueue markers{kMarkerLimit}; // oldest dropped beyond the limit
     std::atomic<uint32_t> error{0};
+    // Frames lost and not yet reported: dropped by the adapter's FIFO (its overrun records) or by
+    // the receive queue above.
+    std::atomic<uint64_t> lost{0};
 };
 
 class Device
@@ -50,6 +57,7 @@ public:
     Device &operator=(const Device &) = delete;
 
     // Connection (GUI thread).
+    // A failed open says why in the device's error word.
     uint32_t open();
     uint32_t close(uint32_t devType);
 
@@ -69,6 +77,8 @@ public:
     uint32_t clearBuffer(uint32_t ch);
 
     // Reads and clears an error word; ch kChannelCount or above means the device's own word.
+    // A channel's lost frames come with VCI_ERR_RX_OVERFLOW, at most 0xFFFFFF a read: the rest
+    // waits for the next.
     uint32_t readErrInfo(uint32_t ch, VCI_ERR_INFO &info);
 
     // Module unload: stop the threads of a device still open, release everything. False when
@@ -102,6 +112,8 @@ private:
     bool stopThreads();
     void unlock(); // releases the index and adapter locks
     void setError(uint32_t ch, uint32_t code);
+    // Wakes every caller waiting in receive, to look at the device's state.
+    void wakeReceivers();
     // An empty queue of an adapter that went away: every poll says so, not only the first.
     uint32_t reportIfGone(uint32_t ch);
 
