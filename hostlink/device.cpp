@@ -272,10 +272,9 @@ void Device::receiveThread(os::Pipe pipe2, std::array<os::Pipe, 4> all)
         long n;
         do {
             n = os::readPipeWaiting(pipe2, transfers, kTransferBytes, sizes, os::kMaxWaitingRead);
-            for (long i = 0; i < n; ++i) {
-                processRecords(transfers + i * kTransferBytes, sizes[i]);
+            if (n > 0) processRecords(transfers, kTransferBytes, sizes, static_cast<std::size_t>(n));
+            for (long i = 0; i < n; ++i)
                 taken += static_cast<long>(sizes[i]);
-            }
         } while (n == static_cast<long>(os::kMaxWaitingRead) && threadsRun_.load(std::memory_order_acquire));
         return n < 0 ? n : taken;
     };
@@ -286,7 +285,8 @@ void Device::receiveThread(os::Pipe pipe2, std::array<os::Pipe, 4> all)
             // Quiet: the next transfer is taken the moment it comes in.
             const long n = os::readPipe(pipe2, transfers, kTransferBytes, -1);
             if (n >= 0 && threadsRun_.load(std::memory_order_acquire)) {
-                processRecords(transfers, static_cast<std::size_t>(n));
+                const std::size_t size = static_cast<std::size_t>(n);
+                processRecords(transfers, kTransferBytes, &size, 1);
                 taken = takeWaiting(n);
             } else {
                 taken = n;
@@ -318,11 +318,20 @@ void Device::receiveThread(os::Pipe pipe2, std::array<os::Pipe, 4> all)
     receiveDone_.set();
 }
 
-void Device::processRecords(const uint8_t *data, std::size_t size)
+void Device::processRecords(const uint8_t *data, std::size_t stride, const std::size_t *sizes,
+                            std::size_t count)
 {
-    RecordBatch batch;
-    decodeTransfer(data, size, batch);
+    // One hold of the receive lock for all the transfers: a caller woken by the first frames
+    // takes them all at once, instead of contending with every transfer that follows.
     std::lock_guard<std::mutex> g(receiveLock_);
+    for (std::size_t i = 0; i < count; ++i)
+        processTransfer(data + i * stride, sizes[i]);
+}
+
+void Device::processTransfer(const uint8_t *data, std::size_t size)
+{
+    decodeTransfer(data, size, batch_);
+    RecordBatch &batch = batch_;
     for (uint32_t ch = 0; ch < kChannelCount; ++ch) {
         ChannelState &c = channels_[ch];
         const std::size_t dropped = c.receive.append(batch.frames[ch], batch.frameCount[ch]);

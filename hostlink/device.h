@@ -90,7 +90,9 @@ private:
     void answerThread(os::Pipe pipe0);
     void receiveThread(os::Pipe pipe2, std::array<os::Pipe, 4> all);
     void routeAnswer(const uint8_t *packet, long size);
-    void processRecords(const uint8_t *data, std::size_t size);
+    // Queues the records of `count` transfers, transfer i at data + i * stride with sizes[i] bytes.
+    void processRecords(const uint8_t *data, std::size_t stride, const std::size_t *sizes, std::size_t count);
+    void processTransfer(const uint8_t *data, std::size_t size); // receive lock held
 
     // Writes one command and waits for its answer slot. Command lock held by the caller.
     // answer receives the packet (may be null). Returns false on a failed write or a missing
@@ -139,6 +141,7 @@ private:
 
     std::mutex receiveLock_;
     ChannelState channels_[kChannelCount];
+    RecordBatch batch_; // the receive thread's, under the receive lock
     std::atomic<uint32_t> deviceError_{0};
 };
 
