@@ -102,15 +102,22 @@ TEST_F(HostlinkTest, ACallerThatNeverReadsKeepsTheOldestFramesUpToTheLimitAndIsT
                    VCI_GetReceiveNum(kUsb2, 0, 1) >= kQueueLimit;
         },
         30000));
-    // Full: the flood goes on for a while and all of it is dropped.
+    // Full: the flood goes on for three million frames more, all of them dropped, and memory stays
+    // where it was.
+    const uint64_t residentWhenFull = residentBytes();
     const uint64_t heardWhenFull = a.framesReceived(0);
-    ASSERT_TRUE(eventually([&] { return a.framesReceived(0) > heardWhenFull + 500000; }, 20000));
+    ASSERT_TRUE(eventually([&] { return a.framesReceived(0) > heardWhenFull + 3000000; }, 30000));
     a.setProfile(hostlinksim::Profile::Quiet);
     waitQuiet(a);
-    const uint64_t grown = residentBytes() - std::min(residentBytes(), residentBefore);
-    std::printf("resident memory grew by %.1f MiB\n", double(grown) / (1 << 20));
-    // Two full queues of 24-byte records are 48 MiB.
-    EXPECT_LT(grown, uint64_t(80) << 20);
+    const auto growth = [](uint64_t from) {
+        return double(residentBytes() - std::min(residentBytes(), from));
+    };
+    std::printf("resident memory grew by %.1f MiB to fill both queues, by %.1f MiB after\n",
+                growth(residentBefore) / (1 << 20), growth(residentWhenFull) / (1 << 20));
+    // Two full queues of 24-byte records are 48 MiB (the allocator may keep what the growing
+    // queues left behind on the way there); once full, nothing more.
+    EXPECT_LT(growth(residentBefore), 128.0 * (1 << 20));
+    EXPECT_LT(growth(residentWhenFull), 4.0 * (1 << 20));
     for (uint32_t ch = 0; ch < 2; ++ch) {
         SCOPED_TRACE("channel " + std::to_string(ch));
         EXPECT_EQ(VCI_GetReceiveNum(kUsb2, 0, ch), kQueueLimit);
