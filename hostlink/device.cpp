@@ -80,30 +80,39 @@ uint32_t Device::open()
 {
     // Open already in this process, whatever the lock file says: the running connection and its
     // threads stay as they are. A connection whose adapter went away waits for its close.
-    if (open_ || indexLock_ != os::kNoLock || receiveThread_.joinable() || answerThread_.joinable()) return 0;
-    const os::IndexLock lock = os::lockIndex(index_);
-    if (lock == os::kNoLock) return 0;
+    if (open_ || indexLock_ != os::kNoLock || receiveThread_.joinable() || answerThread_.joinable()) {
+        deviceError_ = VCI_ERR_ALREADY_OPEN;
+        return 0;
+    }
+    bool held = false;
+    const os::IndexLock lock = os::lockIndex(index_, &held);
+    if (lock == os::kNoLock) {
+        // No lock file where adapters are looked for: no adapter can be found there either.
+        deviceError_ = held ? VCI_ERR_IN_USE : VCI_ERR_NO_DEVICE;
+        return 0;
+    }
     os::IndexLock adapterLock = os::kNoLock;
     std::array<os::Pipe, 4> pipes{os::kNoPipe, os::kNoPipe, os::kNoPipe, os::kNoPipe};
-    auto fail = [&] {
+    auto fail = [&](uint32_t why) {
         for (auto p : pipes)
             os::closePipe(p);
         os::unlockIndex(adapterLock);
         os::unlockIndex(lock);
+        deviceError_ = why;
         return 0u;
     };
     std::string adapter;
     for (int i = 0; i < 4; ++i) {
         std::string path;
         pipes[i] = openSlotPipe(index_, i, path);
-        if (pipes[i] == os::kNoPipe) return fail();
+        if (pipes[i] == os::kNoPipe) return fail(VCI_ERR_NO_DEVICE);
         if (i == 0) {
             // The adapter itself is locked too: another process may know it by another index.
             adapter = path;
-            adapterLock = os::lockAdapter(adapter);
-            if (adapterLock == os::kNoLock) return fail();
+            adapterLock = os::lockAdapter(adapter, &held);
+            if (adapterLock == os::kNoLock) return fail(held ? VCI_ERR_IN_USE : VCI_ERR_NO_DEVICE);
         } else if (path != adapter) {
-            return fail(); // the slot changed hands between two pipes
+            return fail(VCI_ERR_NO_DEVICE); // the slot changed hands between two pipes
         }
     }
     for (auto &ch : channels_) {
@@ -156,6 +165,7 @@ uint32_t Device::close(uint32_t devType)
         // Never opened, already closed, or the adapter went away: release what is left.
         stopThreads();
         open_ = false;
+        wakeReceivers();
         return 0;
     }
     // The answer thread keeps serving until the resets are answered.
@@ -163,7 +173,14 @@ uint32_t Device::close(uint32_t devType)
     if (devType == VCI_DEV_USB2) resetCan(1);
     stopThreads();
     open_ = false;
+    wakeReceivers();
     return 1;
+}
+
+void Device::wakeReceivers()
+{
+    for (auto &c : channels_)
+        c.receive.wakeWaiters();
 }
 
 bool Device::shutdownForUnload()
@@ -255,10 +272,9 @@ void Device::receiveThread(os::Pipe pipe2, std::array<os::Pipe, 4> all)
         long n;
         do {
             n = os::readPipeWaiting(pipe2, transfers, kTransferBytes, sizes, os::kMaxWaitingRead);
-            for (long i = 0; i < n; ++i) {
-                processRecords(transfers + i * kTransferBytes, sizes[i]);
+            if (n > 0) processRecords(transfers, kTransferBytes, sizes, static_cast<std::size_t>(n));
+            for (long i = 0; i < n; ++i)
                 taken += static_cast<long>(sizes[i]);
-            }
         } while (n == static_cast<long>(os::kMaxWaitingRead) && threadsRun_.load(std::memory_order_acquire));
         return n < 0 ? n : taken;
     };
@@ -269,7 +285,8 @@ void Device::receiveThread(os::Pipe pipe2, std::array<os::Pipe, 4> all)
             // Quiet: the next transfer is taken the moment it comes in.
             const long n = os::readPipe(pipe2, transfers, kTransferBytes, -1);
             if (n >= 0 && threadsRun_.load(std::memory_order_acquire)) {
-                processRecords(transfers, static_cast<std::size_t>(n));
+                const std::size_t size = static_cast<std::size_t>(n);
+                processRecords(transfers, kTransferBytes, &size, 1);
                 taken = takeWaiting(n);
             } else {
                 taken = n;
@@ -289,6 +306,8 @@ void Device::receiveThread(os::Pipe pipe2, std::array<os::Pipe, 4> all)
             threadsRun_ = false;
             for (auto p : all)
                 os::cancelPipe(p);
+            // Callers waiting for frames learn of it now, not when their wait runs out.
+            wakeReceivers();
             break;
         }
         // Behind (a busy machine kept this thread from running): read on at once, before the
@@ -299,14 +318,29 @@ void Device::receiveThread(os::Pipe pipe2, std::array<os::Pipe, 4> all)
     receiveDone_.set();
 }
 
-void Device::processRecords(const uint8_t *data, std::size_t size)
+void Device::processRecords(const uint8_t *data, std::size_t stride, const std::size_t *sizes,
+                            std::size_t count)
 {
-    RecordBatch batch;
-    decodeTransfer(data, size, batch);
+    // One hold of the receive lock for all the transfers: a caller woken by the first frames
+    // takes them all at once, instead of contending with every transfer that follows.
     std::lock_guard<std::mutex> g(receiveLock_);
+    for (std::size_t i = 0; i < count; ++i)
+        processTransfer(data + i * stride, sizes[i]);
+}
+
+void Device::processTransfer(const uint8_t *data, std::size_t size)
+{
+    decodeTransfer(data, size, batch_);
+    RecordBatch &batch = batch_;
     for (uint32_t ch = 0; ch < kChannelCount; ++ch) {
-        channels_[ch].receive.append(batch.frames[ch], batch.frameCount[ch]);
-        channels_[ch].markers.append(batch.markers[ch], batch.markerCount[ch]);
+        ChannelState &c = channels_[ch];
+        const std::size_t dropped = c.receive.append(batch.frames[ch], batch.frameCount[ch]);
+        if (dropped + batch.lost[ch]) c.lost.fetch_add(dropped + batch.lost[ch]);
+        // Overrun records are told through the lost count, not kept as markers.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < batch.markerCount[ch]; ++i)
+            if (!isOverrunRecord(batch.markers[ch][i])) batch.markers[ch][kept++] = batch.markers[ch][i];
+        c.markers.append(batch.markers[ch], kept);
     }
 }
 
@@ -314,9 +348,25 @@ uint32_t Device::receive(uint32_t ch, VCI_CAN_OBJ *out, uint32_t capacity, int32
 {
     if (!open_) return 0;
     FrameQueue &q = channels_[ch].receive;
-    if (!q.waitNotEmpty(waitMs)) return reportIfGone(ch);
-    std::lock_guard<std::mutex> g(receiveLock_);
-    return static_cast<uint32_t>(q.take(out, capacity));
+    // Sleeps on the queue's event, which frames arriving, the adapter going away and a close set.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    int left = waitMs;
+    for (;;) {
+        if (gone_ && q.count() == 0) return reportIfGone(ch);
+        if (!q.waitNotEmpty(left)) return reportIfGone(ch);
+        {
+            std::lock_guard<std::mutex> g(receiveLock_);
+            if (const std::size_t n = q.take(out, capacity)) return static_cast<uint32_t>(n);
+        }
+        // Woken without a frame (taken by another caller, or no frame to come).
+        if (gone_ || !open_) return reportIfGone(ch);
+        if (waitMs >= 0) {
+            const auto ms =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (ms.count() <= 0) return 0;
+            left = static_cast<int>(ms.count());
+        }
+    }
 }
 
 uint32_t Device::receiveNum(uint32_t ch)
@@ -347,6 +397,18 @@ uint32_t Device::readErrInfo(uint32_t ch, VCI_ERR_INFO &info)
     std::atomic<uint32_t> &word = ch < kChannelCount ? channels_[ch].error : deviceError_;
     info.ErrCode = word.exchange(0);
     std::memset(info.ErrData, 0, sizeof info.ErrData);
+    if (ch < kChannelCount) {
+        // Only what is reported here is taken off; frames lost meanwhile wait for the next read.
+        std::atomic<uint64_t> &lost = channels_[ch].lost;
+        const uint64_t told = std::min<uint64_t>(lost.load(), 0xFFFFFF);
+        if (told) {
+            lost.fetch_sub(told);
+            info.ErrCode |= VCI_ERR_RX_OVERFLOW;
+            info.ErrData[1] = static_cast<uint8_t>(told);
+            info.ErrData[2] = static_cast<uint8_t>(told >> 8);
+            info.ErrData[3] = static_cast<uint8_t>(told >> 16);
+        }
+    }
     return 1;
 }
 

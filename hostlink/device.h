@@ -34,11 +34,18 @@ inline constexpr std::chrono::microseconds kGatherMin{1000};
 inline constexpr std::chrono::microseconds kGatherMax{32000};
 inline constexpr long kGatherBytes = 16 * 1024;
 
+// Frames a channel's receive queue holds for a caller that does not read; what comes in beyond
+// is dropped and counted as lost, so memory stays bounded (24 MiB a channel).
+inline constexpr std::size_t kReceiveLimit = std::size_t(1) << 20;
+
 struct ChannelState
 {
-    FrameQueue receive;               // unbounded
+    FrameQueue receive{kReceiveLimit, FrameQueue::Overflow::DropNewest};
     FrameQueue markers{kMarkerLimit}; // oldest dropped beyond the limit
     std::atomic<uint32_t> error{0};
+    // Frames lost and not yet reported: dropped by the adapter's FIFO (its overrun records) or by
+    // the receive queue above.
+    std::atomic<uint64_t> lost{0};
 };
 
 class Device
@@ -50,6 +57,7 @@ public:
     Device &operator=(const Device &) = delete;
 
     // Connection (GUI thread).
+    // A failed open says why in the device's error word.
     uint32_t open();
     uint32_t close(uint32_t devType);
 
@@ -69,6 +77,8 @@ public:
     uint32_t clearBuffer(uint32_t ch);
 
     // Reads and clears an error word; ch kChannelCount or above means the device's own word.
+    // A channel's lost frames come with VCI_ERR_RX_OVERFLOW, at most 0xFFFFFF a read: the rest
+    // waits for the next.
     uint32_t readErrInfo(uint32_t ch, VCI_ERR_INFO &info);
 
     // Module unload: stop the threads of a device still open, release everything. False when
@@ -80,7 +90,9 @@ private:
     void answerThread(os::Pipe pipe0);
     void receiveThread(os::Pipe pipe2, std::array<os::Pipe, 4> all);
     void routeAnswer(const uint8_t *packet, long size);
-    void processRecords(const uint8_t *data, std::size_t size);
+    // Queues the records of `count` transfers, transfer i at data + i * stride with sizes[i] bytes.
+    void processRecords(const uint8_t *data, std::size_t stride, const std::size_t *sizes, std::size_t count);
+    void processTransfer(const uint8_t *data, std::size_t size); // receive lock held
 
     // Writes one command and waits for its answer slot. Command lock held by the caller.
     // answer receives the packet (may be null). Returns false on a failed write or a missing
@@ -102,6 +114,8 @@ private:
     bool stopThreads();
     void unlock(); // releases the index and adapter locks
     void setError(uint32_t ch, uint32_t code);
+    // Wakes every caller waiting in receive, to look at the device's state.
+    void wakeReceivers();
     // An empty queue of an adapter that went away: every poll says so, not only the first.
     uint32_t reportIfGone(uint32_t ch);
 
@@ -127,6 +141,7 @@ private:
 
     std::mutex receiveLock_;
     ChannelState channels_[kChannelCount];
+    RecordBatch batch_; // the receive thread's, under the receive lock
     std::atomic<uint32_t> deviceError_{0};
 };
 

@@ -33,15 +33,25 @@ void FrameQueue::dropOldest(std::size_t n)
     size_ -= n;
 }
 
-void FrameQueue::append(const VCI_CAN_OBJ *records, std::size_t n)
+std::size_t FrameQueue::append(const VCI_CAN_OBJ *records, std::size_t n)
 {
-    if (n == 0) return;
+    if (n == 0) return 0;
     std::lock_guard<std::mutex> g(lock_);
     const bool wasEmpty = size_ == 0;
-    if (limit_ && n > limit_) { // only the newest `limit_` can stay
+    std::size_t dropped = 0;
+    if (limit_ && overflow_ == Overflow::DropNewest) { // what is queued stays, the rest goes
+        const std::size_t room = limit_ - std::min(limit_, size_);
+        if (n > room) {
+            dropped = n - room;
+            n = room;
+        }
+        if (n == 0) return dropped;
+    } else if (limit_ && n > limit_) { // only the newest `limit_` can stay
+        dropped = n - limit_;
         records += n - limit_;
         n = limit_;
     }
+    if (limit_ && size_ + n > limit_) dropped += size_ + n - limit_;
     if (size_ + n > ring_.size()) {
         if (limit_ && size_ + n > limit_) dropOldest(size_ + n - limit_);
         if (size_ + n > ring_.size()) grow(size_ + n);
@@ -55,6 +65,7 @@ void FrameQueue::append(const VCI_CAN_OBJ *records, std::size_t n)
     std::memcpy(ring_.data(), records + first, (n - first) * sizeof(VCI_CAN_OBJ));
     size_ += n;
     if (wasEmpty) notEmpty_.set();
+    return dropped;
 }
 
 std::size_t FrameQueue::take(VCI_CAN_OBJ *out, std::size_t max)

@@ -78,13 +78,15 @@ void closePipe(Pipe pipe);
 
 // When: VCI_OpenDevice, GUI thread. Takes the exclusive lock of device index `index`,
 // shared by all processes of this user. Returns kNoLock at once if another opener, in this
-// or another process, holds it (or the lock file cannot be made).
-IndexLock lockIndex(int index);
+// or another process, holds it (then *held is set true) or the lock file cannot be made
+// (*held false).
+IndexLock lockIndex(int index, bool *held = nullptr);
 
 // When: VCI_OpenDevice, GUI thread, after the index lock. Takes the exclusive lock of the
 // adapter folder itself, so one adapter is open in one process at most whatever index each
-// process knows it by. Returns kNoLock at once if someone else holds it.
-IndexLock lockAdapter(const std::string &interfacePath);
+// process knows it by. Returns kNoLock at once if someone else holds it (*held true) or the
+// folder cannot be opened (*held false).
+IndexLock lockAdapter(const std::string &interfacePath, bool *held = nullptr);
 
 // When: VCI_CloseDevice and a failed open. Releases an index or adapter lock. Safe on kNoLock.
 void unlockIndex(IndexLock lock);

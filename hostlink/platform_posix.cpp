@@ -84,8 +84,9 @@ Pipe connectTo(const std::string &path, int waitMs)
     return fd;
 }
 
-int lockFile(int fd)
+int lockFile(int fd, bool *held)
 {
+    if (held) *held = false;
     if (fd < 0) return kNoLock;
     // A lock taken on a descriptor of its own conflicts with any other descriptor of the same
     // file, so a second opener in this process fails just like one in another process.
@@ -94,6 +95,7 @@ int lockFile(int fd)
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
+        if (held) *held = errno == EWOULDBLOCK;
         ::close(fd);
         return kNoLock;
     }
@@ -238,20 +240,21 @@ void closePipe(Pipe pipe)
     if (pipe >= 0) ::close(pipe);
 }
 
-IndexLock lockIndex(int index)
+IndexLock lockIndex(int index, bool *held)
 {
+    if (held) *held = false;
     const std::string root = deviceRoot();
     if (!makeDirs(root)) return kNoLock;
     char name[32];
     std::snprintf(name, sizeof name, "/HUXHOSTLINK%d.lock", index);
     const std::string path = root + name;
-    return lockFile(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    return lockFile(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600), held);
 }
 
-IndexLock lockAdapter(const std::string &interfacePath)
+IndexLock lockAdapter(const std::string &interfacePath, bool *held)
 {
     // The folder is the adapter: its lock goes with it when the adapter is unplugged.
-    return lockFile(::open(interfacePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    return lockFile(::open(interfacePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW), held);
 }
 
 void unlockIndex(IndexLock lock)

@@ -14,8 +14,10 @@ inline uint32_t le32(const uint8_t *p)
 
 void decodeTransfer(const uint8_t *data, std::size_t size, RecordBatch &out)
 {
-    for (uint32_t ch = 0; ch < kChannelCount; ++ch)
+    for (uint32_t ch = 0; ch < kChannelCount; ++ch) {
         out.frameCount[ch] = out.markerCount[ch] = 0;
+        out.lost[ch] = 0;
+    }
     const std::size_t records = std::min(size / kRecordSize, kRecordsPerTransfer);
     for (std::size_t i = 0; i < records; ++i) {
         const uint8_t *r = data + i * kRecordSize;
@@ -34,6 +36,7 @@ void decodeTransfer(const uint8_t *data, std::size_t size, RecordBatch &out)
         f.Reserved[0] = r[4];
         f.Reserved[1] = r[5];
         f.Reserved[2] = 0;
+        if (r[4] == kOverrunRecord) out.lost[ch] += le32(r + 11);
     }
 }
 

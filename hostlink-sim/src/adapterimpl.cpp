@@ -238,6 +238,18 @@ uint64_t AdapterImpl::droppedRecords() const
     return server_.lostRecords();
 }
 
+uint64_t AdapterImpl::droppedRecords(int channel) const
+{
+    std::lock_guard<std::mutex> lk(m_);
+    return validChannel(channel) ? server_.lostRecords(channel) : 0;
+}
+
+uint64_t AdapterImpl::framesReceived(int channel) const
+{
+    std::lock_guard<std::mutex> lk(m_);
+    return validChannel(channel) ? framesReceived_[size_t(channel)] : 0;
+}
+
 int AdapterImpl::connections() const
 {
     std::lock_guard<std::mutex> lk(m_);
@@ -267,6 +279,7 @@ void AdapterImpl::receiveLocked(int channel, const BusFrame &frame, uint32_t sta
     if (!st.started || !acceptanceFilterPasses(st, frame)) return;
     BusFrame received = frame;
     received.sendType = 0;
+    ++framesReceived_[size_t(channel)];
     server_.push(encodeRecord(received, channel, stamp));
 }
 
@@ -389,10 +402,11 @@ bool AdapterImpl::runBusesLocked(double now)
         size_t maxFrames = SIZE_MAX;
         if (auto *flood = dynamic_cast<FloodTraffic *>(source)) {
             flood->setTargets(started);
-            // As fast as the FIFO empties, shared fairly between the buses.
+            // As fast as the FIFO empties, shared fairly between the buses; every started channel
+            // on the bus takes a record of each frame.
             if (config_.unlimited)
-                maxFrames =
-                    (config_.receiveFifo - std::min(config_.receiveFifo, server_.pending())) / size_t(buses);
+                maxFrames = (config_.receiveFifo - std::min(config_.receiveFifo, server_.pending())) /
+                            (size_t(buses) * started.size());
         }
         if (auto *paced = dynamic_cast<PacedTraffic *>(source)) paced->setBitRate(rate);
         model.advance(

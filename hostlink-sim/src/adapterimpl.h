@@ -60,6 +60,8 @@ public:
     uint64_t framesOnBus(int channel) const override;
     ChannelHealth health(int channel) const override;
     uint64_t droppedRecords() const override;
+    uint64_t droppedRecords(int channel) const override;
+    uint64_t framesReceived(int channel) const override;
     int connections() const override;
 
 private:
@@ -109,6 +111,8 @@ private:
     int ackLimit_ = -1;
     int stallCountdown_ = 0; // transmit packets still taken before the stall; 0 none set
     std::chrono::milliseconds stallFor_{0};
+
+    std::array<uint64_t, 2> framesReceived_{}; // per channel, see framesReceived()
 
     std::deque<std::vector<uint8_t>> commandLog_;
     std::deque<std::vector<uint8_t>> transmitLog_;

@@ -65,13 +65,41 @@ void PipeServer::setUnplugAt(Clock::time_point when)
 
 bool PipeServer::push(const Record &record)
 {
+    tellOverruns();
     if (pending_.size() >= fifoLimit_) {
+        const size_t ch = (record[6] >> 4) & 3;
+        if (untold_[ch] == 0)
+            firstUntoldStamp_[ch] = uint32_t(record[0]) | uint32_t(record[1]) << 8 |
+                                    uint32_t(record[2]) << 16 | uint32_t(record[3]) << 24;
+        ++untold_[ch];
+        ++lost_[ch];
         ++lostRecords_;
         return false;
     }
     pending_.push_back(record);
     cv_.notify_all();
     return true;
+}
+
+// The overrun record goes in the first free place after the loss, so the host sees it between
+// the last frame before the gap and the first after it.
+void PipeServer::tellOverruns()
+{
+    for (size_t ch = 0; ch < untold_.size(); ++ch) {
+        if (untold_[ch] == 0 || pending_.size() >= fifoLimit_) continue;
+        const uint32_t count = uint32_t(std::min<uint64_t>(untold_[ch], 0xFFFFFFFF));
+        Record r{};
+        const uint32_t stamp = firstUntoldStamp_[ch];
+        for (int i = 0; i < 4; ++i) {
+            r[size_t(i)] = uint8_t(stamp >> (8 * i));
+            r[size_t(11 + i)] = uint8_t(count >> (8 * i));
+        }
+        r[4] = kOverrunRecord;
+        r[6] = uint8_t(ch << 4);
+        pending_.push_back(r);
+        untold_[ch] -= count;
+        cv_.notify_all();
+    }
 }
 
 void PipeServer::sendAnswer(const AnswerPacket &packet, std::chrono::milliseconds delay)
@@ -239,6 +267,7 @@ void PipeServer::writeLoop()
             std::copy(pending_.front().begin(), pending_.front().end(), message.data() + i * kRecordSize);
             pending_.pop_front();
         }
+        tellOverruns();
         if (pending_.empty()) cv_.notify_all(); // an unlimited flood refills the FIFO
         lk.unlock();
         const platform::Io r = platform::sendMessage(conn->fd, message.data(), n * kRecordSize, true);

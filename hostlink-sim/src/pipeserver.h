@@ -14,6 +14,7 @@
 #include "hostlinksim/commandprotocol.h"
 #include "platform.h"
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -61,10 +62,12 @@ public:
 
     // An answer or acknowledgement for pipe 0, now or after the delay.
     void sendAnswer(const AnswerPacket &packet, std::chrono::milliseconds delay = {});
-    // A record for pipe 2; false, and counted as lost, when the FIFO is full.
+    // A record for pipe 2; false, and counted as lost, when the FIFO is full. The loss is told
+    // to the host by an overrun record as soon as the FIFO has room again.
     bool push(const Record &record);
     size_t pending() const { return pending_.size(); }
     uint64_t lostRecords() const { return lostRecords_; }
+    uint64_t lostRecords(int channel) const { return lost_[size_t(channel) & 3]; }
     int connections() const { return static_cast<int>(connections_.size()); }
 
 private:
@@ -77,6 +80,8 @@ private:
     void readLoop(Host &host);
     void writeLoop();
     void sendAnswerNow(const AnswerPacket &packet);
+    // Queues an overrun record for each channel with untold losses, while the FIFO has room.
+    void tellOverruns();
     void closeListeners();
     void teardown();
     ConnectionPtr primary(int pipe) const;
@@ -97,6 +102,11 @@ private:
     std::deque<DelayedAnswer> delayed_;
     std::deque<Record> pending_;
     uint64_t lostRecords_ = 0;
+    // Per channel (information byte bits 4-5): records lost in all, lost since the last overrun
+    // record, and the time stamp of the first of those.
+    std::array<uint64_t, 4> lost_{};
+    std::array<uint64_t, 4> untold_{};
+    std::array<uint32_t, 4> firstUntoldStamp_{};
 
     std::thread readThread_, writeThread_;
 };

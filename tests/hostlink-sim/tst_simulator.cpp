@@ -875,7 +875,7 @@ TEST_F(AdapterTest, RegisterWritesChangeTheChannel)
     EXPECT_FALSE(adapter->channelState(1).started);
 }
 
-TEST_F(AdapterTest, UnlimitedReceiveFifoDropsAndCountsForASlowReader)
+TEST_F(AdapterTest, AFullReceiveFifoTellsTheHostWhatItDroppedAndWhere)
 {
     AdapterConfig c;
     c.unlimited = true;
@@ -886,12 +886,37 @@ TEST_F(AdapterTest, UnlimitedReceiveFifoDropsAndCountsForASlowReader)
     adapter->setProfile(Profile::Paced);
     // Not reading for a moment: the FIFO (and the socket) fill, the rest is dropped.
     std::this_thread::sleep_for(500ms);
-    const auto got = host->records(40000, 300);
+    auto got = host->records(40000, 300);
     adapter->setProfile(Profile::Quiet);
-    EXPECT_GT(adapter->droppedRecords(), 0u);
-    ASSERT_GT(got.size(), 1000u);
-    uint64_t gaps = 0;
-    for (size_t i = 1; i < got.size(); ++i)
-        gaps += sequenceOf(got[i]) - sequenceOf(got[i - 1]) - 1;
-    EXPECT_GT(gaps, 0u); // the sequence numbers show the loss
+    const auto rest = host->drain();
+    got.insert(got.end(), rest.begin(), rest.end());
+    ASSERT_GT(adapter->droppedRecords(0), 0u);
+    EXPECT_EQ(adapter->droppedRecords(1), 0u);
+    EXPECT_EQ(adapter->droppedRecords(), adapter->droppedRecords(0));
+    // Every gap in the sequence numbers is announced by an overrun record right where it is,
+    // with its exact size; frames plus the counts told make up what the channel heard.
+    uint64_t frames = 0, told = 0, overruns = 0;
+    bool have = false;
+    uint32_t expect = 0;
+    for (const Record &r : got) {
+        if (r[4] == kOverrunRecord) {
+            EXPECT_EQ(r[6], 0x00) << "channel 0, nothing else";
+            EXPECT_EQ(r[5] | r[7] | r[8] | r[9] | r[10] | r[15] | r[16] | r[17] | r[18], 0);
+            ASSERT_GT(sequenceOf(r), 0u);
+            expect += sequenceOf(r); // the count, in the data bytes' place
+            told += sequenceOf(r);
+            ++overruns;
+            continue;
+        }
+        ASSERT_EQ(r[4], 0);
+        if (have) {
+            ASSERT_EQ(sequenceOf(r), expect) << "a gap no overrun record told of";
+        }
+        have = true;
+        expect = sequenceOf(r) + 1;
+        ++frames;
+    }
+    EXPECT_GT(overruns, 0u);
+    EXPECT_EQ(told, adapter->droppedRecords(0));
+    EXPECT_EQ(frames + told, adapter->framesReceived(0));
 }

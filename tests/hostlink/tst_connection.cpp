@@ -189,7 +189,8 @@ TEST_F(HostlinkTest, AProviderThatDoesNotAcceptCostsOpenOnlyABoundedWait)
     start = Clock::now();
     EXPECT_EQ(openInOtherProcess(0, 10000), 0) << "the stuck provider itself cannot be opened";
     EXPECT_LT(msSince(start), 3000);
-    for (int fd : queued) close(fd);
+    for (int fd : queued)
+        close(fd);
 }
 
 TEST_F(HostlinkTest, AnEmptyReceiveTransferIsNoUnplug)
@@ -200,7 +201,7 @@ TEST_F(HostlinkTest, AnEmptyReceiveTransferIsNoUnplug)
     ASSERT_TRUE(eventually([&] { return raw.connected(); }));
     ASSERT_TRUE(raw.send(2, {}));
     RawAdapter::Bytes record(19, 0);
-    record[6] = 0x02;                  // channel 0, standard data frame of 2 bytes
+    record[6] = 0x02;                   // channel 0, standard data frame of 2 bytes
     record[7] = 0x20, record[8] = 0x01; // identifier 0x009 shifted by 5
     record[11] = 0xAB, record[12] = 0xCD;
     ASSERT_TRUE(raw.send(2, record));
@@ -339,12 +340,21 @@ TEST_F(HostlinkTest, UnplugWhileAReceiverWaits)
 {
     plug();
     openStarted();
-    std::thread waiter([] {
+    // A caller waiting for frames is woken by the unplug, not by the end of its wait, and told why.
+    uint32_t got = 1, why = 0;
+    long long waited = 0;
+    std::thread waiter([&] {
         VCI_CAN_OBJ buf[100];
-        VCI_Receive(kUsb2, 0, 0, buf, 100, 300);
+        const auto start = Clock::now();
+        got = VCI_Receive(kUsb2, 0, 0, buf, 100, 5000);
+        waited = msSince(start);
+        why = errorOf(0, 0);
     });
-    sim_->adapter("adapter0")->unplugAfter(std::chrono::milliseconds(20));
+    sim_->adapter("adapter0")->unplugAfter(std::chrono::milliseconds(50));
     waiter.join();
+    EXPECT_EQ(got, 0u);
+    EXPECT_LT(waited, 2000);
+    EXPECT_EQ(why, uint32_t(VCI_ERR_DEVICE_GONE));
     EXPECT_TRUE(eventually([] {
         VCI_CAN_OBJ f = makeFrame(1, false, {});
         return VCI_Transmit(kUsb2, 0, 0, &f, 1) == 0;

@@ -51,6 +51,13 @@ using Record = std::array<uint8_t, 19>;
 // A received record: time stamp, marker bytes 0, information byte, left-aligned identifier, data.
 Record encodeRecord(const BusFrame &frame, int channel, uint32_t timeStamp);
 
+// First marker byte of an overrun record, the adapter's word that its receive FIFO was full and
+// dropped records. Byte 5 0, byte 6 the channel in bits 4-5 (all else 0), bytes 7-10 0, bytes
+// 11-14 the number of records dropped for that channel since its previous overrun record (32-bit
+// little-endian), bytes 15-18 0, bytes 0-3 the time stamp of the first of them. It takes the
+// first place in the FIFO that frees up after the loss.
+inline constexpr uint8_t kOverrunRecord = 0xFF;
+
 // The frame a transmit record carries, and the channel it names (information byte bits 4..5).
 BusFrame decodeRecord(const uint8_t *record, int *channel);
 

@@ -32,7 +32,8 @@ struct AdapterConfig
     // fast as the receive FIFO empties. For benchmarks beyond any real bus.
     bool unlimited = false;
     size_t transmitBuffer = 64; // frames a channel's transmit buffer holds
-    size_t receiveFifo = 16384; // records waiting for the host; beyond, frames are dropped
+    size_t receiveFifo = 16384; // records waiting for the host; beyond, frames are dropped (and an
+                                // overrun record tells the host how many, once there is room)
 };
 
 enum class Profile {
@@ -129,8 +130,12 @@ public:
     virtual void setLoadCounters(int channel, uint32_t a, uint32_t b) = 0; // status answer bytes 5..12
     virtual uint64_t framesOnBus(int channel) const = 0; // frames this channel put on the bus
     virtual ChannelHealth health(int channel) const = 0;
-    virtual uint64_t droppedRecords() const = 0; // lost because the receive FIFO was full
-    virtual int connections() const = 0;         // open host connections to the pipes
+    virtual uint64_t droppedRecords() const = 0;            // lost because the receive FIFO was full
+    virtual uint64_t droppedRecords(int channel) const = 0; // the same for one channel
+    // Frames a channel took in from the bus for the host (past its filter), kept by the receive
+    // FIFO or dropped.
+    virtual uint64_t framesReceived(int channel) const = 0;
+    virtual int connections() const = 0; // open host connections to the pipes
 };
 
 // Presents adapters under a device root. Destruction unplugs every adapter.
