@@ -136,3 +136,33 @@ TEST_F(CanbusTest, ALostBusIsNoticedByAWaitingReceiveAndStaysReportedUntilClose)
     ASSERT_EQ(VCI_CloseDevice(kCanbus, 0), 1u);
     EXPECT_EQ(errCode(0, 0), 0u);
 }
+
+// A program that exits with threads still inside VCI_Receive and VCI_Transmit: the module
+// waits for them (a bounded time) before it unloads, without a crash and without holding up
+// the exit for long.
+TEST(CanbusExit, ThreadsLeftInsideReceiveAtExitDoNotCrashTheProcess)
+{
+    char tmpl[] = "/tmp/canbus-exit-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    for (int run = 0; run < 3; ++run) { // the race has more than one outcome: try it a few times
+        SCOPED_TRACE(run);
+        const pid_t pid = ::fork(); // nothing but exec between fork and exec
+        if (pid == 0) {
+            ::execl(CANBUS_EXIT_PROBE, CANBUS_EXIT_PROBE, tmpl, static_cast<char *>(nullptr));
+            ::_exit(100);
+        }
+        int status = 0;
+        const auto start = Clock::now();
+        while (::waitpid(pid, &status, WNOHANG) == 0 && msSince(start) < 20000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (msSince(start) >= 20000) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            FAIL() << "the process hung at exit";
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "died of signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_LT(msSince(start), 5000);
+    }
+    std::filesystem::remove_all(tmpl);
+}
