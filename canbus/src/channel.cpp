@@ -18,7 +18,6 @@ namespace canbus {
 
 namespace {
 
-const QLatin1String kVirtualCan("virtualcan");
 const QLatin1String kSocketCan("socketcan");
 
 // Linux error frame detail (data byte 1 of a controller error, bytes 6 and 7 the counters).
@@ -126,8 +125,30 @@ void Channel::raise(uint32_t code, int backendError)
 
 uint32_t Channel::takeError(uint8_t *detail)
 {
-    if (detail) detail[0] = uint8_t(m_backendError.exchange(0));
-    return m_error.exchange(0);
+    uint32_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        dropped = uint32_t(std::min<uint64_t>(m_dropped, 0xFFFFFF));
+        m_dropped -= dropped;
+    }
+    const int backend = m_backendError.exchange(0);
+    uint32_t code = m_error.exchange(0);
+    if (dropped) code |= ErrOverflow;
+    if (detail) {
+        detail[0] = uint8_t(backend);
+        detail[1] = uint8_t(dropped);
+        detail[2] = uint8_t(dropped >> 8);
+        detail[3] = uint8_t(dropped >> 16);
+    }
+    return code;
+}
+
+void Channel::markLost()
+{
+    raise(ErrDeviceGone);
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_lost = true;
+    m_queueChanged.notify_all();
 }
 
 void Channel::setLink(Link l)
@@ -161,14 +182,14 @@ uint32_t Channel::receive(VCI_CAN_OBJ *out, uint32_t capacity, int32_t waitMs)
     const uint32_t n = uint32_t(std::min<std::size_t>(capacity, m_queue.size()));
     std::copy_n(m_queue.begin(), n, out);
     m_queue.erase(m_queue.begin(), m_queue.begin() + n);
-    if (n == 0 && m_lost) raise(ErrInterface);
+    if (n == 0 && m_lost) raise(ErrDeviceGone);
     return n;
 }
 
 uint32_t Channel::waiting()
 {
     std::lock_guard<std::mutex> lock(m_queueMutex);
-    if (m_queue.empty() && m_lost) raise(ErrInterface);
+    if (m_queue.empty() && m_lost) raise(ErrDeviceGone);
     return uint32_t(m_queue.size());
 }
 
@@ -206,7 +227,8 @@ void Channel::enqueue(std::vector<VCI_CAN_OBJ> &batch)
     std::lock_guard<std::mutex> lock(m_queueMutex);
     const std::size_t room = kQueueCapacity - std::min(kQueueCapacity, m_queue.size());
     if (batch.size() > room) {
-        raise(ErrOverflow);
+        // The newest frames go: the caller reads the oldest first, and the count tells the rest.
+        m_dropped += batch.size() - room;
         batch.resize(room);
     }
     m_queue.insert(m_queue.end(), batch.begin(), batch.end());
@@ -228,15 +250,14 @@ void Channel::start()
     }
     if (!dev) {
         qCWarning(lcCanbus, "%s %s: %s", qPrintable(plugin), qPrintable(interfaceName), qPrintable(why));
-        raise(ErrInterface, QCanBusDevice::ConnectionError);
+        raise(ErrNoDevice, QCanBusDevice::ConnectionError);
         setLink(Failed);
         return;
     }
     const ChannelSettings s = settings();
     dev->setConfigurationParameter(QCanBusDevice::ReceiveOwnKey, true);
-    // socketcan takes its bit rate from the interface (ip link); virtualcan has none.
-    if (plugin != kVirtualCan && plugin != kSocketCan && s.bitRate > 0)
-        dev->setConfigurationParameter(QCanBusDevice::BitRateKey, s.bitRate);
+    m_rateGiven = setsBitRate(plugin) && s.bitRate > 0;
+    if (m_rateGiven) dev->setConfigurationParameter(QCanBusDevice::BitRateKey, s.bitRate);
     if (plugin == kSocketCan)
         dev->setConfigurationParameter(
             QCanBusDevice::ErrorFilterKey,
@@ -251,7 +272,10 @@ void Channel::start()
     if (!dev->connectDevice()) {
         qCWarning(lcCanbus, "%s %s: %s", qPrintable(plugin), qPrintable(interfaceName),
                   qPrintable(dev->errorString()));
-        raise(ErrInterface, dev->error());
+        // The only setting taken from the caller is the bit rate: a configuration the back-end
+        // refuses is that.
+        raise(dev->error() == QCanBusDevice::ConfigurationError && m_rateGiven ? ErrBitRate : ErrNoDevice,
+              dev->error());
         dropDevice();
         setLink(Failed);
         return;
@@ -286,7 +310,7 @@ uint32_t Channel::write(const std::vector<VCI_CAN_OBJ> &frames)
             break;
         }
         if (m_device->state() != QCanBusDevice::ConnectedState) {
-            raise(ErrInterface);
+            raise(ErrDeviceGone); // the link is going down; the back-end's signal follows
             break;
         }
         if (!idFits(o)) {
@@ -391,7 +415,7 @@ void Channel::onError(QCanBusDevice::CanBusError e)
         break;
     }
     case QCanBusDevice::ConfigurationError:
-        raise(ErrUnsupported, e);
+        raise(m_rateGiven && linkIs(Connecting) ? ErrBitRate : ErrUnsupported, e);
         break;
     case QCanBusDevice::NoError:
         break;
@@ -410,20 +434,23 @@ void Channel::onState(QCanBusDevice::CanBusDeviceState st)
     if (st == QCanBusDevice::UnconnectedState) goneAway(QCanBusDevice::ConnectionError);
 }
 
+bool Channel::linkIs(Link l)
+{
+    std::lock_guard<std::mutex> lock(m_linkMutex);
+    return m_link == l;
+}
+
 void Channel::goneAway(QCanBusDevice::CanBusError e)
 {
-    raise(ErrInterface, e);
-    bool wasConnected;
-    {
-        std::lock_guard<std::mutex> lock(m_linkMutex);
-        wasConnected = m_link == Connected;
-    }
+    const bool wasConnected = linkIs(Connected);
+    // Before it was up, the interface was not reached; after, it went away.
+    raise(wasConnected ? ErrDeviceGone : ErrNoDevice, e);
     dropDevice();
-    // A link that was up has been unplugged: every later call fails until the device is reopened.
+    // A link that was up has been unplugged: every later call on the device fails until it is
+    // opened again.
     if (wasConnected) {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        m_lost = true;
-        m_queueChanged.notify_all();
+        markLost();
+        if (m_onLoss) m_onLoss();
     }
     setLink(Failed);
 }

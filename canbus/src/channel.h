@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -41,9 +42,17 @@ public:
     void setSettings(const ChannelSettings &s);
     ChannelSettings settings() const;
     void raise(uint32_t code, int backendError = 0);
+    // The raised bits, cleared as they are read. detail[0] is the back-end's error; with
+    // ErrOverflow, detail[1..3] the frames dropped since the last read (what is above 0xFFFFFF
+    // stays for the next read).
     uint32_t takeError(uint8_t *detail);
     Link waitLink(int timeoutMs);
     bool lost() const { return m_lost; }
+    // The interface went away, this one's or another of the same device: every later call
+    // fails, and a waiting receive returns at once.
+    void markLost();
+    // Called on the bus thread when this channel's own interface goes away.
+    void setLossHandler(std::function<void()> handler) { m_onLoss = std::move(handler); }
     void markClosed();
 
     uint32_t receive(VCI_CAN_OBJ *out, uint32_t capacity, int32_t waitMs);
@@ -60,6 +69,9 @@ public:
 
     static constexpr std::size_t kQueueCapacity = 1u << 20;
 
+    // Queues frames as they were received; what finds the queue full is dropped and counted.
+    void enqueue(std::vector<VCI_CAN_OBJ> &batch);
+
 private:
     void onFramesReceived();
     void onError(QCanBusDevice::CanBusError e);
@@ -67,7 +79,7 @@ private:
     void dropDevice();
     void goneAway(QCanBusDevice::CanBusError e);
     void setLink(Link l);
-    void enqueue(std::vector<VCI_CAN_OBJ> &batch);
+    bool linkIs(Link l);
     bool passes(const VCI_CAN_OBJ &f) const;
 
     mutable std::mutex m_settingsMutex;
@@ -85,6 +97,9 @@ private:
     std::mutex m_queueMutex;
     std::condition_variable m_queueChanged;
     std::deque<VCI_CAN_OBJ> m_queue;
+    uint64_t m_dropped = 0; // frames the full queue turned away, not yet reported
+
+    std::function<void()> m_onLoss;
 
     // Controller state from error frames and the back-end's bus status.
     std::atomic<bool> m_busOff{false};
@@ -95,6 +110,7 @@ private:
     // Bus thread only.
     QCanBusDevice *m_device = nullptr;
     bool m_backendEcho = false;
+    bool m_rateGiven = false;      // this start asked the back-end for the caller's bit rate
     std::deque<bool> m_echoWanted; // one per frame written while the back-end echoes
 };
 

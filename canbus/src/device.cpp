@@ -5,6 +5,7 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -36,7 +37,7 @@ std::shared_ptr<Channel> Device::usable(uint32_t ch)
 {
     std::shared_ptr<Channel> c = channel(ch);
     if (c && c->lost()) {
-        c->raise(ErrInterface); // unplugged: nothing works until the device is opened again
+        c->raise(ErrDeviceGone); // unplugged: nothing works until the device is opened again
         return nullptr;
     }
     return c;
@@ -53,7 +54,7 @@ uint32_t Device::open(BusThread &bus, unsigned index, const QString &moduleFolde
     // Plugins are looked up on the bus thread, where their devices will live.
     auto config = std::make_shared<DeviceConfig>();
     if (!bus.run([config, index, moduleFolder] { *config = resolveDevice(index, moduleFolder); })) {
-        fail(ErrInterface);
+        fail(ErrNoDevice);
         return 0;
     }
     if (!config->ok()) {
@@ -64,6 +65,15 @@ uint32_t Device::open(BusThread &bus, unsigned index, const QString &moduleFolde
     std::vector<Slot> table;
     for (const QString &name : std::as_const(config->interfaces))
         table.push_back(Slot{std::make_shared<Channel>(config->plugin, name)});
+    // One interface gone is the device gone: the others fail from then on as well.
+    std::vector<std::weak_ptr<Channel>> all;
+    for (const Slot &s : table)
+        all.push_back(s.channel);
+    for (const Slot &s : table)
+        s.channel->setLossHandler([all] {
+            for (const std::weak_ptr<Channel> &w : all)
+                if (std::shared_ptr<Channel> c = w.lock()) c->markLost();
+        });
     std::lock_guard<std::mutex> lock(m_ptrMutex);
     m_config = *config;
     m_slots = std::move(table);
@@ -113,6 +123,9 @@ uint32_t Device::initCan(uint32_t ch, const VCI_INIT_CONFIG &config)
     }
     c->setSettings(s);
     m_slots[ch].inited = true;
+    // Succeeds, as the channel works at whatever rate the interface has; the caller learns the
+    // rate asked for is not the one used.
+    if (!setsBitRate(c->plugin) && s.bitRate > 0) c->raise(ErrBitRateNotSet);
     return 1;
 }
 
@@ -127,8 +140,11 @@ uint32_t Device::start(BusThread &bus, uint32_t ch)
         return 0;
     }
     if (slot.started) return 1;
-    if (!bus.run([c] { c->start(); }) || c->waitLink(kConnectTimeoutMs) != Channel::Connected) {
-        c->raise(ErrInterface);
+    const bool ran = bus.run([c] { c->start(); });
+    const Channel::Link link = ran ? c->waitLink(kConnectTimeoutMs) : Channel::Failed;
+    if (link != Channel::Connected) {
+        // A link that failed has said why; one that never came up, or a stalled bus thread, not.
+        if (!ran || link == Channel::Connecting) c->raise(ErrNoDevice);
         bus.run([c] { c->stop(); });
         return 0;
     }
@@ -175,12 +191,21 @@ uint32_t Device::errInfo(uint32_t ch, VCI_ERR_INFO &info)
     // A channel's own error first; the device's (a failed open, say) shows on any channel.
     if (c) info.ErrCode = c->takeError(info.ErrData);
     if (info.ErrCode == 0) info.ErrCode = m_error.exchange(0);
+    // A device that went away says so on every read, and on every channel, until it is closed.
+    if (gone()) info.ErrCode |= ErrDeviceGone;
     return 1;
+}
+
+bool Device::gone()
+{
+    std::lock_guard<std::mutex> lock(m_ptrMutex);
+    return m_open &&
+           std::any_of(m_slots.begin(), m_slots.end(), [](const Slot &s) { return s.channel->lost(); });
 }
 
 uint32_t Device::canStatus(BusThread &bus, uint32_t ch, VCI_CAN_STATUS &status)
 {
-    std::shared_ptr<Channel> c = channel(ch);
+    std::shared_ptr<Channel> c = usable(ch);
     if (!c) return 0;
     bool started;
     {
@@ -193,7 +218,7 @@ uint32_t Device::canStatus(BusThread &bus, uint32_t ch, VCI_CAN_STATUS &status)
 
 uint32_t Device::reference(uint32_t ch)
 {
-    return channel(ch) ? 1 : 0;
+    return usable(ch) ? 1 : 0;
 }
 
 uint32_t Device::receiveNum(uint32_t ch)
@@ -233,6 +258,13 @@ uint32_t Device::receive(uint32_t ch, VCI_CAN_OBJ *frames, uint32_t capacity, in
     std::shared_ptr<Channel> c = channel(ch);
     if (!c || !frames || capacity == 0) return 0;
     return c->receive(frames, capacity, waitMs);
+}
+
+void Device::wake()
+{
+    std::lock_guard<std::mutex> lock(m_ptrMutex);
+    for (Slot &s : m_slots)
+        s.channel->markClosed();
 }
 
 } // namespace canbus

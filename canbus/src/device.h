@@ -32,6 +32,8 @@ public:
     uint32_t clearBuffer(uint32_t ch);
     uint32_t transmit(BusThread &bus, uint32_t ch, const VCI_CAN_OBJ *frames, uint32_t count);
     uint32_t receive(uint32_t ch, VCI_CAN_OBJ *frames, uint32_t capacity, int32_t waitMs);
+    // Wakes every caller waiting in a receive for good: the module is being unloaded.
+    void wake();
 
     // How long StartCAN waits for the interface to answer.
     static constexpr int kConnectTimeoutMs = 3000;
@@ -49,6 +51,8 @@ private:
     // The same, and null with the channel's error raised once the interface has gone away.
     std::shared_ptr<Channel> usable(uint32_t ch);
     void fail(uint32_t code) { m_error.fetch_or(code); }
+    // Whether an interface of the open device went away.
+    bool gone();
 
     std::mutex m_opMutex;  // open, close, init, start, reset: one at a time per device
     std::mutex m_ptrMutex; // the open flag and the channel table, for the frame calls

@@ -30,12 +30,15 @@
 
 inline constexpr uint32_t kCanbus = 22;
 
-// Module error bits as the README lists them.
-inline constexpr uint32_t kErrUnsupported = 0x0800;
-inline constexpr uint32_t kErrConfig = 0x0200;
-inline constexpr uint32_t kErrNotOpen = 0x0400;
-inline constexpr uint32_t kErrPlugin = 0x8000;
-inline constexpr uint32_t kErrInterface = 0x10000;
+// The ErrCode bits the module raises: the one list of vci.h.
+inline constexpr uint32_t kErrOverflow = VCI_ERR_RX_OVERFLOW;
+inline constexpr uint32_t kErrBitRateNotSet = VCI_ERR_BITRATE_NOT_SET;
+inline constexpr uint32_t kErrUnsupported = VCI_ERR_UNSUPPORTED;
+inline constexpr uint32_t kErrConfig = VCI_ERR_CONFIG;
+inline constexpr uint32_t kErrNotOpen = VCI_ERR_NOT_OPEN;
+inline constexpr uint32_t kErrPlugin = VCI_ERR_PLUGIN;
+inline constexpr uint32_t kErrNoDevice = VCI_ERR_NO_DEVICE;
+inline constexpr uint32_t kErrDeviceGone = VCI_ERR_DEVICE_GONE;
 
 // A frame as a peer outside the module saw or sent it.
 struct PeerFrame
@@ -135,7 +138,9 @@ public:
     }
     bool ok() const { return m_fd >= 0; }
 
-    void write(const PeerFrame &f)
+    void write(const PeerFrame &f) { send(lineOf(f)); }
+
+    std::string lineOf(const PeerFrame &f) const
     {
         std::string flags;
         if (f.remote) flags += 'R';
@@ -146,7 +151,21 @@ public:
             payload += hex[b >> 4];
             payload += hex[b & 15];
         }
-        send(m_channel + ":" + std::to_string(f.id) + "#" + flags + "#" + payload + "\n");
+        return m_channel + ":" + std::to_string(f.id) + "#" + flags + "#" + payload + "\n";
+    }
+
+    // Many frames in one stream, written in full: a source faster than any reader.
+    bool writeAll(const std::vector<PeerFrame> &frames)
+    {
+        std::string text;
+        for (const PeerFrame &f : frames)
+            text += lineOf(f);
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(m_fd, text.data() + done, text.size() - done);
+            if (n <= 0) return false;
+            done += std::size_t(n);
+        }
+        return true;
     }
 
     // The next frame the bus delivers, or false within timeoutMs.
@@ -322,6 +341,8 @@ protected:
         for (uint32_t ch : channels) {
             VCI_INIT_CONFIG c = config();
             ASSERT_EQ(VCI_InitCAN(kCanbus, index, ch, &c), 1u);
+            // The virtual bus has no bit rate: the one asked for is not set, and that is said.
+            ASSERT_EQ(errCode(index, ch), kErrBitRateNotSet);
             ASSERT_EQ(VCI_StartCAN(kCanbus, index, ch), 1u) << "ErrCode " << std::hex << errCode(index, ch);
         }
     }

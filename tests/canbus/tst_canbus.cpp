@@ -215,7 +215,7 @@ TEST_F(CanbusTest, BadConfigurationsFailWithAClearError)
     VCI_INIT_CONFIG c = config();
     ASSERT_EQ(VCI_InitCAN(kCanbus, 3, 0, &c), 1u);
     EXPECT_EQ(VCI_StartCAN(kCanbus, 3, 0), 0u);
-    EXPECT_EQ(errCode(3, 0) & kErrInterface, kErrInterface);
+    EXPECT_EQ(errCode(3, 0) & kErrNoDevice, kErrNoDevice);
     VCI_CAN_OBJ f = makeFrame(1, false, {});
     EXPECT_EQ(VCI_Transmit(kCanbus, 3, 0, &f, 1), 0u);
 
@@ -245,7 +245,7 @@ TEST_F(CanbusTest, AnUnreachableInterfaceFailsStartWithinItsTimeout)
     const auto start = Clock::now();
     EXPECT_EQ(VCI_StartCAN(kCanbus, 0, 0), 0u);
     EXPECT_LT(msSince(start), 5000);
-    EXPECT_EQ(errCode(0, 0) & kErrInterface, kErrInterface);
+    EXPECT_EQ(errCode(0, 0) & kErrNoDevice, kErrNoDevice);
     EXPECT_EQ(VCI_CloseDevice(kCanbus, 0), 1u);
 }
 
@@ -254,6 +254,7 @@ TEST_F(CanbusTest, ListenOnlyOnTheVirtualBusReceivesAndNeverTransmits)
     ASSERT_EQ(VCI_OpenDevice(kCanbus, 0, 0), 1u);
     VCI_INIT_CONFIG c = config(0, 0xFFFFFFFF, true, 1);
     ASSERT_EQ(VCI_InitCAN(kCanbus, 0, 0, &c), 1u);
+    EXPECT_EQ(errCode(0, 0), kErrBitRateNotSet);
     ASSERT_EQ(VCI_StartCAN(kCanbus, 0, 0), 1u);
     LinePeer peer(port);
     syncPeer(peer, 0);
@@ -410,4 +411,87 @@ TEST_F(CanbusTest, FramesTheBusCannotCarryAreRefusedOrSentAsTheAdapterDoes)
     const auto back = receive(0, 0, 1);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(peerOf(back[0]), (PeerFrame{0x203, false, false, eight}));
+}
+
+// canbus.ini is read as any private-profile file: names without case, comments, blanks and
+// spaces around '='. A line the reader does not know fails the open with the configuration
+// bit (the text that names file and line is checked in tst_canbusconfig.cpp).
+TEST_F(CanbusTest, CanbusIniNamesAreMatchedWithoutCaseAndUnknownKeysFailTheOpen)
+{
+    writeIni("; a device of the virtual bus\n\n[device0]\n# one channel\n  plugin = virtualcan \nChannel0=" +
+             bus(0) + "\r\n");
+    openAndStart(0);
+    VCI_BOARD_INFO info{};
+    ASSERT_EQ(VCI_ReadBoardInfo(kCanbus, 0, &info), 1u);
+    EXPECT_EQ(info.ChannelCount, 1);
+    EXPECT_STREQ(info.HardwareType, "virtualcan");
+    LinePeer peer(port);
+    syncPeer(peer, 0);
+    ASSERT_EQ(VCI_CloseDevice(kCanbus, 0), 1u);
+
+    writeIni("[DEVICE0]\nPLUGIN=virtualcan\nCHANNEL0=" + bus(0) + "\nPLUGN=virtualcan\n");
+    EXPECT_EQ(VCI_OpenDevice(kCanbus, 0, 0), 0u);
+    EXPECT_EQ(errCode(0), kErrConfig);
+    writeIni("PLUGIN=virtualcan\n[DEVICE0]\nPLUGIN=virtualcan\nCHANNEL0=" + bus(0) + "\n");
+    EXPECT_EQ(VCI_OpenDevice(kCanbus, 0, 0), 0u);
+    EXPECT_EQ(errCode(0), kErrConfig);
+}
+
+// Qt's virtual bus has no bit rate, and the module sets none on socketcan: the init still
+// succeeds, and says right after that the rate asked for was not set. Only the init says it.
+TEST_F(CanbusTest, ABitRateTheModuleDoesNotSetIsReportedAfterInit)
+{
+    ASSERT_EQ(VCI_OpenDevice(kCanbus, 0, 0), 1u);
+    for (uint32_t ch : {0u, 1u}) {
+        SCOPED_TRACE(ch);
+        VCI_INIT_CONFIG c = config();
+        ASSERT_EQ(VCI_InitCAN(kCanbus, 0, ch, &c), 1u);
+        VCI_ERR_INFO e{};
+        ASSERT_EQ(VCI_ReadErrInfo(kCanbus, 0, ch, &e), 1u);
+        EXPECT_EQ(e.ErrCode, kErrBitRateNotSet);
+        EXPECT_STREQ(VCI_ErrorText(e.ErrCode, 0),
+                     "the bit rate was not set: this interface keeps the rate the system gave it");
+        EXPECT_EQ(errCode(0, ch), 0u); // read once, gone
+        ASSERT_EQ(VCI_StartCAN(kCanbus, 0, ch), 1u);
+        EXPECT_EQ(errCode(0, ch), 0u);
+    }
+    // The other channel's init said nothing to this one.
+    EXPECT_EQ(errCode(0), 0u);
+}
+
+// A caller that stops reading: the module's queue stops at 2^20 frames, keeps the oldest, and
+// the error word counts exactly the frames it dropped, once.
+TEST_F(CanbusTest, AFullReceiveQueueCountsEveryFrameItDrops)
+{
+    constexpr uint32_t kQueue = 1u << 20;
+    constexpr uint32_t kOver = 1000;
+    openAndStart(0);
+    LinePeer peer(port);
+    syncPeer(peer, 0);
+    std::vector<PeerFrame> frames;
+    frames.reserve(kQueue + kOver);
+    for (uint32_t i = 0; i < kQueue + kOver; ++i)
+        frames.push_back(PeerFrame{i & 0x7FF, false, false, {uint8_t(i), uint8_t(i >> 8), uint8_t(i >> 16)}});
+    const auto start = Clock::now();
+    ASSERT_TRUE(peer.writeAll(frames));
+    uint32_t lost = 0;
+    ASSERT_TRUE(eventually(
+        [&] {
+            VCI_ERR_INFO e{};
+            VCI_ReadErrInfo(kCanbus, 0, 0, &e);
+            if (e.ErrCode & kErrOverflow) lost += VCI_LOST_FRAMES(e);
+            EXPECT_EQ(e.ErrCode & ~kErrOverflow, 0u);
+            return lost >= kOver;
+        },
+        90000))
+        << "lost " << lost << " after " << msSince(start) << " ms";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(errCode(0, 0), 0u);
+    EXPECT_EQ(lost, kOver);
+    EXPECT_EQ(VCI_GetReceiveNum(kCanbus, 0, 0), kQueue);
+    VCI_CAN_OBJ first[2];
+    ASSERT_EQ(VCI_Receive(kCanbus, 0, 0, first, 2, 0), 2u);
+    EXPECT_EQ(peerOf(first[0]), frames[0]);
+    EXPECT_EQ(peerOf(first[1]), frames[1]);
+    std::printf("%u frames through the virtual bus in %lld ms\n", kQueue + kOver, msSince(start));
 }

@@ -3,27 +3,33 @@
 #ifndef CANBUS_CANBUSCONFIG_H
 #define CANBUS_CANBUSCONFIG_H
 
+#include "vci.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace canbus {
 
 constexpr int kMaxChannels = 4;
+constexpr unsigned kMaxDevices = 16;
 
-// Error codes of the module (ErrCode bits of VCI_ReadErrInfo).
+// Short names of the ErrCode bits the module raises; the numbers are the one list of vci.h.
 enum ErrorCode : unsigned {
-    ErrOverflow = 0x0001,    // receive queue full: frames were dropped
-    ErrPassive = 0x0002,     // controller error passive
-    ErrWarning = 0x0004,     // controller error warning
-    ErrBusOff = 0x0008,      // controller bus off
-    ErrBus = 0x0010,         // error frames seen on the bus
-    ErrWrite = 0x0020,       // the back-end refused or failed a write
-    ErrAlreadyOpen = 0x0100, // the device is open already
-    ErrConfig = 0x0200,      // canbus.ini unreadable, or no interfaces for the index
-    ErrNotOpen = 0x0400,     // device not open, channel not initialised or not started
-    ErrUnsupported = 0x0800, // a setting or frame the back-end cannot honour (listen-only, id too wide)
-    ErrPlugin = 0x8000,      // the Qt SerialBus plugin is not installed
-    ErrInterface = 0x10000,  // the interface cannot be reached, or went away
+    ErrOverflow = VCI_ERR_RX_OVERFLOW,          // receive queue full: frames were dropped
+    ErrPassive = VCI_ERR_PASSIVE,               // controller error passive
+    ErrWarning = VCI_ERR_WARNING,               // controller error warning
+    ErrBusOff = VCI_ERR_BUS_OFF,                // controller bus off
+    ErrBus = VCI_ERR_BUS,                       // error frames seen on the bus
+    ErrWrite = VCI_ERR_WRITE,                   // the back-end refused or failed a write
+    ErrBitRateNotSet = VCI_ERR_BITRATE_NOT_SET, // the interface keeps the rate the system gave it
+    ErrBitRate = VCI_ERR_BITRATE,               // the back-end refused the bit rate
+    ErrAlreadyOpen = VCI_ERR_ALREADY_OPEN,      // the device is open already
+    ErrConfig = VCI_ERR_CONFIG,                 // canbus.ini unreadable or wrong
+    ErrNotOpen = VCI_ERR_NOT_OPEN,              // device not open, channel not initialised or not started
+    ErrUnsupported = VCI_ERR_UNSUPPORTED,       // a setting or frame the back-end cannot honour
+    ErrDeviceGone = VCI_ERR_DEVICE_GONE,        // an interface that was up went away
+    ErrNoDevice = VCI_ERR_NO_DEVICE,            // the interface cannot be found or reached
+    ErrPlugin = VCI_ERR_PLUGIN,                 // the Qt SerialBus plugin is not installed
 };
 
 struct DeviceConfig
@@ -43,8 +49,14 @@ QString libraryFolderOf(const void *symbol);
 QString iniPath(const QString &moduleFolder);
 
 // Reads the section DEVICE<index>. Without a file or section, index 0 means the socketcan
-// plugin's interfaces in name order (up to four); other indexes do not exist.
+// plugin's interfaces in name order (up to four); other indexes do not exist. Section and key
+// names are matched without case; a line the reader does not know fails the whole file, with
+// "<file>:<line>: why" in errorText.
 DeviceConfig resolveDevice(unsigned index, const QString &moduleFolder);
+
+// Whether the module sets the bit rate of this plugin's interfaces. The others (socketcan:
+// the system's rate; virtualcan: none) keep theirs.
+bool setsBitRate(const QString &plugin);
 
 } // namespace canbus
 
