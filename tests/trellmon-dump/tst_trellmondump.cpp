@@ -283,7 +283,8 @@ void TstTrellmonDump::failingWriteStopsWithAReadableFile()
         setrlimit(RLIMIT_FSIZE, &l);
     });
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains("writing " + path + " failed: "), qPrintable(r.err));
+    // The cause, as the system names it: not "Unknown error".
+    QVERIFY2(r.err.contains("writing " + path + " failed: File too large"), qPrintable(r.err));
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("Frames written: (\\d+)")).match(r.out);
     QVERIFY2(m.hasMatch(), qPrintable(r.out));
@@ -365,7 +366,8 @@ void TstTrellmonDump::stopWhileWaitingForAFifoReader()
     QProcess p;
     p.start(QStringLiteral(TRELLMON_DUMP), {"-b", "1M", fifo});
     QVERIFY(p.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(p.readAllStandardError().contains("waiting for a reader"), 20000);
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += p.readAllStandardError()).contains("waiting for a reader"), 20000);
     QElapsedTimer sinceStop;
     sinceStop.start();
     ::kill(pid_t(p.processId()), SIGINT);

@@ -509,12 +509,12 @@ private slots:
         action("actClose")->trigger();
     }
 
-    // A receive thread held off the device for 3 s at full load: the adapter's queue overflows,
-    // and the window and the Record label say how many frames were lost.
-    void framesLostInTheAdapterAreShown()
+    // A receive thread held off the device for 3 s under a flood: the module's queue (2^20
+    // frames) overflows, and the window says how many frames were lost.
+    void framesLostInTheDeviceAreShown()
     {
-        Adapter &adapter = plug("HOSTLINK-2I", 2);
-        adapter.setProfile(hostlinksim::Profile::Paced, 100.0);
+        Adapter &adapter = plug("HOSTLINK-2I", 2, true);
+        adapter.setProfile(hostlinksim::Profile::Flood);
         QVERIFY(open(QStringLiteral("HOSTLINK-2I")));
         QTRY_VERIFY(child(0)->recvFrames() > 1000);
         auto *lost = child(0)->findChild<QLabel *>(QStringLiteral("m_lblLost"));
@@ -523,7 +523,7 @@ private slots:
         DevCan::instance().lock(); // every channel's receive cycle waits
         QTest::qWait(3000);
         DevCan::instance().unlock();
-        QTRY_VERIFY_WITH_TIMEOUT(UlBuffer::instance(0).lostFrames() > 1000, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(UlBuffer::instance(0).lostFrames() > 1000, 10000);
         QTRY_VERIFY(lost->isVisibleTo(child(0)));
         QTRY_COMPARE(lost->text(), QStringLiteral("%1 帧丢失").arg(UlBuffer::instance(0).lostFrames()));
         action("actClose")->trigger();

@@ -1,9 +1,9 @@
 // The open-device dialog: models, pages, settings bytes and their persistence, and the
 // open itself on the emulated adapter.
 #include <QClipboard>
-#include <QLabel>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -309,7 +309,7 @@ private slots:
         QCOMPARE(dialog.deviceIndex(), 0);
         auto *note = child<QLabel>(&dialog, "m_lblInUse");
         QVERIFY(note->isVisibleTo(&dialog));
-        QCOMPARE(note->text(), QStringLiteral("索引 0 处的适配器正被其他程序使用。"));
+        QCOMPARE(note->text(), QStringLiteral("The adapter at index 0 is in use by another program."));
         // Another index is not in use.
         child<QComboBox>(&dialog, "m_ctrlDevIndex")->setCurrentIndex(1);
         QVERIFY(!note->isVisibleTo(&dialog));
@@ -317,7 +317,7 @@ private slots:
         // Ok says why it cannot open.
         dialog.accept();
         QCOMPARE(dialog.result(), UiOpenDevice::kFailed);
-        QCOMPARE(dialog.failureText(), QStringLiteral("设备正被其他程序使用"));
+        QCOMPARE(dialog.failureText(), QStringLiteral("the device is in use by another program"));
     }
 
     void codeEditAndOpenOnTheAdapter()

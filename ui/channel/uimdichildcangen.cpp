@@ -1,6 +1,5 @@
 #include "uimdichildcangen.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
@@ -55,6 +54,13 @@ UiMdiChildCanGen::UiMdiChildCanGen(QWidget *parent, int channel) : UiMdiChild(pa
     m_busStateLine->setObjectName(QStringLiteral("m_lblBusState"));
     m_busStateLine->hide(); // only while the controller is in trouble
     m_layout->addWidget(m_busStateLine);
+    // Frames the device dropped before they were read: shown under the table once any were.
+    m_lostLabel = new QLabel(m_inner);
+    m_lostLabel->setObjectName(QStringLiteral("m_lblLost"));
+    m_lostLabel->setStyleSheet(
+        QStringLiteral("QLabel { color: #a00000; font-weight: bold; padding: 0 4px; }"));
+    m_lostLabel->hide();
+    m_layout->addWidget(m_lostLabel);
     m_startClearedLine = new QLabel(m_inner);
     m_startClearedLine->setObjectName(QStringLiteral("m_lblStartCleared"));
     m_startClearedLine->hide(); // only after a Start cleared waiting frames
@@ -63,14 +69,6 @@ UiMdiChildCanGen::UiMdiChildCanGen(QWidget *parent, int channel) : UiMdiChild(pa
     m_layout->setSpacing(1);
     m_inner->setLayout(m_layout);
     m_inner->setGeometry(0, 0, 100, 200);
-
-    // Frames the device dropped before they were read: shown beside the counters once any were.
-    m_lostLabel = new QLabel(m_tools);
-    m_lostLabel->setObjectName(QStringLiteral("m_lblLost"));
-    m_lostLabel->setStyleSheet(
-        QStringLiteral("QLabel { color: #a00000; font-weight: bold; padding: 0 4px; }"));
-    m_lostAction = m_tools->addWidget(m_lostLabel);
-    m_lostAction->setVisible(false);
 
     m_record = new UiRecordControl(this, channel, m_tools);
 
@@ -311,7 +309,7 @@ void UiMdiChildCanGen::showLost(quint64 total)
     m_lostLabel->setText(lostText(total));
     m_lostLabel->setToolTip(tr("Frames the device dropped before they could be read: its receive queue "
                                "overflowed."));
-    m_lostAction->setVisible(total > 0);
+    m_lostLabel->setVisible(total > 0);
 }
 
 QString UiMdiChildCanGen::lostText(quint64 n)

@@ -7,7 +7,6 @@
 #include <QTimer>
 
 class CanReadThread;
-class QAction;
 class QLabel;
 class QSplitter;
 class QVBoxLayout;
@@ -117,7 +116,6 @@ private:
     UiRecordControl *m_record = nullptr;
     QLabel *m_deviceGoneNote = nullptr;
     QLabel *m_lostLabel = nullptr;
-    QAction *m_lostAction = nullptr;
     quint64 m_lost = 0;
     QLabel *m_busStateLine = nullptr;
     QLabel *m_startClearedLine = nullptr;
