@@ -109,8 +109,9 @@ class TestTrellmon : public QObject
 
     Simulator *sim = nullptr;
     Trellmon *window = nullptr;
-    // Frames left in the module: far more than a receive cycle takes while a close waits.
-    static constexpr ulong kBacklog = 3000000;
+    // Frames left in the module: far more than a receive cycle takes while a close waits, and
+    // within the module's queue (2^20 frames a channel).
+    static constexpr ulong kBacklog = 1000000;
 
     QAction *action(const char *name) { return window->findChild<QAction *>(QLatin1String(name)); }
     QString status(const char *name) { return window->findChild<QLabel *>(QLatin1String(name))->text(); }
