@@ -74,7 +74,12 @@ bool DumpSession::openDevice(QTextStream &err)
         const canbus::DeviceConfig c = canbus::resolveDevice(
             index, canbus::libraryFolderOf(reinterpret_cast<const void *>(&VCI_OpenDevice)) +
                        QStringLiteral("/kerneldlls"));
-        if (c.ok()) m_channelNames = c.interfaces;
+        // A virtual bus's interface is a URL ending in its name ("tcp://host:port/can1").
+        if (c.ok())
+            for (const QString &interface : c.interfaces)
+                m_channelNames << (interface.contains(QLatin1String("://"))
+                                       ? interface.section(QLatin1Char('/'), -1)
+                                       : interface);
     }
     for (int ch : m_options.channels) {
         VCI_INIT_CONFIG c{};

@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <hostlinksim/simulator.h>
 #include <memory>
+#include <QCanBus>
+#include <QCanBusDevice>
+#include <QtNetwork>
 #include <QtTest>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -33,6 +36,7 @@ private slots:
     void stopWhileWaitingForAFifoReader();
     void stopWhileTheReaderStopsReading();
     void pausedReaderCountsWhatTheAdapterLost();
+    void qtSerialBusInterfaceRecordedByNameUntilItGoes();
 
 private:
     struct Run
@@ -441,6 +445,76 @@ void TstTrellmonDump::pausedReaderCountsWhatTheAdapterLost()
         QCOMPARE(m.captured(1).toLongLong(), gaps[ch]);
     }
     QVERIFY2(out.contains(QStringLiteral("Frames lost: %1").arg(gaps[0] + gaps[1])), qPrintable(out));
+}
+
+// Device type 22 on Qt's virtual CAN bus, served by canbusutil: a one-channel device records its
+// one channel, named by its interface; the bus's server ending stops the run within 3 s.
+void TstTrellmonDump::qtSerialBusInterfaceRecordedByNameUntilItGoes()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    const QString bus = QStringLiteral("tcp://127.0.0.1:%1/can1").arg(port);
+    const QString ini = m_files.filePath("canbus.ini");
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[device0]\nplugin = virtualcan\nchannel0 = %1\n").arg(bus).toUtf8());
+    }
+    QProcess server;
+    server.start(QStringLiteral(CANBUSUTIL), {"-l", "virtualcan", bus});
+    QVERIFY(server.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port);
+            return s.waitForConnected(200);
+        }(),
+        10000);
+
+    const QString path = m_files.filePath("vcan.log");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TRELLMON_CANBUS_INI"), ini);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TRELLMON_DUMP), {"-t", "22", path});
+    QVERIFY(p.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += p.readAllStandardOutput()).contains("Recording channel 0 "), 20000);
+    // Another client on the bus sends until the logger has it.
+    std::unique_ptr<QCanBusDevice> sender(
+        QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), bus));
+    QVERIFY(sender);
+    QVERIFY(sender->connectDevice());
+    QTRY_COMPARE(sender->state(), QCanBusDevice::ConnectedState);
+    const QCanBusFrame frame(0x123, QByteArray::fromHex("1122334455"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            sender->writeFrame(frame);
+            QTest::qWait(200);
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains(" can1 123#1122334455");
+        }(),
+        20000);
+    sender->disconnectDevice();
+
+    QElapsedTimer sinceGone;
+    sinceGone.start();
+    server.kill();
+    server.waitForFinished();
+    QVERIFY(p.waitForFinished(20000));
+    QVERIFY2(sinceGone.elapsed() < 3000, qPrintable(QString::number(sinceGone.elapsed())));
+    QCOMPARE(p.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    QVERIFY2(err.contains("the device went away"), qPrintable(err));
+    const QString out = QString::fromLocal8Bit(said + p.readAllStandardOutput());
+    QVERIFY2(out.contains("channel 0 (can1): "), qPrintable(out));
+    QVERIFY2(!out.contains("channel 1"), qPrintable(out));
+    // can-utils reads the interface name as written.
+    const outside::Result read = outside::log2asc(path, {"can1"});
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QVERIFY(!read.frames.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstTrellmonDump)
