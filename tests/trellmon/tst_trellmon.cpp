@@ -500,6 +500,8 @@ private slots:
         adapter.setProfile(hostlinksim::Profile::Flood);
         QVERIFY(open(QStringLiteral("HOSTLINK-2I")));
         QTRY_VERIFY(child(0)->recvFrames() > 1000 && child(1)->recvFrames() > 1000);
+        // Between two of the thread's reports (every 250 ms): frames stored, not yet counted.
+        QTest::qWait(120);
         QVERIFY(QMetaObject::invokeMethod(window, "onDeviceGone"));
         QVERIFY(child(0)->deviceGoneNote()->isVisibleTo(child(0)));
         const ulong told0 = child(0)->recvFrames();
