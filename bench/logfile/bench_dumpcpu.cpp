@@ -29,6 +29,8 @@ Usage runDump(const char *dump, int seconds, const std::string &file)
     const pid_t pid = fork();
     if (pid == 0) {
         const std::string d = std::to_string(seconds);
+        // The summary is not what is measured.
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
         execl(dump, dump, "-b", "1M", "-q", "-d", d.c_str(), file.c_str(), (char *)nullptr);
         _exit(127);
     }
@@ -60,15 +62,21 @@ int main(int argc, char **argv)
     config.sharedBus = false;
     hostlinksim::Adapter &adapter = sim.plug(config);
 
+    // Idle: the difference of a short and a long run, so that starting and stopping (loading
+    // Qt and the modules, opening the device) do not count as waiting.
     adapter.setProfile(hostlinksim::Profile::Quiet);
-    const Usage idle = runDump(dump, seconds, file);
+    const Usage shortIdle = runDump(dump, 2, file);
+    const Usage longIdle = runDump(dump, seconds + 2, file);
+    Usage idle;
+    idle.cpuSeconds = longIdle.cpuSeconds - shortIdle.cpuSeconds;
+    idle.wallSeconds = longIdle.wallSeconds - shortIdle.wallSeconds;
     adapter.setProfile(hostlinksim::Profile::Paced, 100.0);
     const Usage busy = runDump(dump, seconds, file);
     adapter.setProfile(hostlinksim::Profile::Quiet);
 
     std::printf("trellmon-dump: %s\n", dump);
-    std::printf("idle, quiet bus, %d s: %.3f s CPU = %.2f %% of a core\n", seconds, idle.cpuSeconds,
-                100.0 * idle.cpuSeconds / idle.wallSeconds);
+    std::printf("start and stop: %.3f s CPU; idle, quiet bus, %d s more: %.3f s CPU = %.2f %% of a core\n",
+                shortIdle.cpuSeconds, seconds, idle.cpuSeconds, 100.0 * idle.cpuSeconds / idle.wallSeconds);
     std::printf("100 %% load, 1 Mbit/s, two channels, %d s: %ld frames, %.3f s CPU = %.2f %% of a core, "
                 "%.2f us CPU per frame\n",
                 seconds, busy.frames, busy.cpuSeconds, 100.0 * busy.cpuSeconds / busy.wallSeconds,
