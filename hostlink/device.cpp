@@ -334,8 +334,11 @@ void Device::processTransfer(const uint8_t *data, std::size_t size)
     RecordBatch &batch = batch_;
     for (uint32_t ch = 0; ch < kChannelCount; ++ch) {
         ChannelState &c = channels_[ch];
+        // What the adapter lost is counted before the frames that came after it are queued: a
+        // caller that sees those frames also sees the loss.
+        if (batch.lost[ch]) c.lost.fetch_add(batch.lost[ch]);
         const std::size_t dropped = c.receive.append(batch.frames[ch], batch.frameCount[ch]);
-        if (dropped + batch.lost[ch]) c.lost.fetch_add(dropped + batch.lost[ch]);
+        if (dropped) c.lost.fetch_add(dropped);
         // Overrun records are told through the lost count, not kept as markers.
         std::size_t kept = 0;
         for (std::size_t i = 0; i < batch.markerCount[ch]; ++i)

@@ -12,6 +12,12 @@
 #include <sstream>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 namespace {
 
 constexpr uint32_t kQueueLimit = 1u << 20;
@@ -115,9 +121,12 @@ TEST_F(HostlinkTest, ACallerThatNeverReadsKeepsTheOldestFramesUpToTheLimitAndIsT
     std::printf("resident memory grew by %.1f MiB to fill both queues, by %.1f MiB after\n",
                 growth(residentBefore) / (1 << 20), growth(residentWhenFull) / (1 << 20));
     // Two full queues of 24-byte records are 48 MiB (the allocator may keep what the growing
-    // queues left behind on the way there); once full, nothing more.
-    EXPECT_LT(growth(residentBefore), 128.0 * (1 << 20));
-    EXPECT_LT(growth(residentWhenFull), 4.0 * (1 << 20));
+    // queues left behind on the way there); once full, nothing more. A sanitizer's allocator
+    // keeps freed memory in quarantine and shadows all of it: resident size says nothing there.
+    if (!kSanitized) {
+        EXPECT_LT(growth(residentBefore), 128.0 * (1 << 20));
+        EXPECT_LT(growth(residentWhenFull), 4.0 * (1 << 20));
+    }
     for (uint32_t ch = 0; ch < 2; ++ch) {
         SCOPED_TRACE("channel " + std::to_string(ch));
         EXPECT_EQ(VCI_GetReceiveNum(kUsb2, 0, ch), kQueueLimit);
